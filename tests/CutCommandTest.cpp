@@ -1,0 +1,249 @@
+// Runs the built d88cut in a scratch directory and checks what it prints,
+// what it writes and how it ends.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+#include "ByteCompare.h"
+#include "CutCommand.h"
+#include "ImageBuilder.h"
+#include "TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using d88test::Bytes;
+using d88test::DiskSpec;
+using d88test::sameBytes;
+using d88test::standardDisk;
+
+struct ExpectedCut {
+    const char* name;
+    int track, r, length;
+};
+
+// Every file d88cut writes from a standard disk, in order.
+const ExpectedCut kAllCuts[] = {
+    {"PROG", 0, 2, 0x5F00},   {"FMDRV", 39, 5, 0x1000}, {"PSGDRV", 40, 5, 0x1000},
+    {"MA000", 40, 12, 0xF00}, {"MA001", 57, 7, 0x800},  {"MA002", 57, 15, 0x800},
+    {"MA003", 58, 7, 0x800},  {"MA004", 58, 15, 0x800}, {"MA005", 59, 7, 0x800},
+    {"MA006", 59, 15, 0x800}, {"MA007", 73, 6, 0x900},  {"MB000", 41, 11, 0xF00},
+    {"MB001", 55, 3, 0x600},  {"MB002", 55, 9, 0x700},  {"MB003", 55, 15, 0x700},
+    {"MB004", 56, 5, 0x700},  {"MB005", 56, 11, 0x600}, {"MB006", 57, 1, 0x700},
+    {"MB007", 73, 2, 0x400},
+};
+
+struct Result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+class CommandTest : public ::testing::Test {
+protected:
+    CommandTest() { fs::create_directory(work()); }
+
+    fs::path work() const { return dir.path() / "work"; }
+    std::string image() const { return dir.file("image.d88"); }
+    void writeImage(const std::vector<DiskSpec>& disks) { d88test::writeFile(image(), d88test::buildImage(disks)); }
+
+    // Runs d88cut with these arguments in work(); stdout goes to a file
+    // outside it unless stdoutTo names another target.
+    Result run(const std::vector<std::string>& args, const std::string& stdoutTo = "") {
+        const std::string out = dir.file("stdout.txt");
+        const std::string err = dir.file("stderr.txt");
+        std::string command = "cd \"" + work().string() + "\" && \"" D88CUT_PATH "\"";
+        for (const std::string& arg : args) command += " \"" + arg + "\"";
+        command += " >\"" + (stdoutTo.empty() ? out : stdoutTo) + "\" 2>\"" + err + "\"";
+        int status = std::system(command.c_str());
+#ifndef _WIN32
+        status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+        return {status, stdoutTo.empty() ? text(out) : "", text(err)};
+    }
+
+    static std::string text(const std::string& path) {
+        const Bytes bytes = d88test::readFile(path);
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+    std::set<std::string> filesInWork() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(work())) names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    Bytes output(const std::string& name) const { return d88test::readFile((work() / name).string()); }
+
+    // Checks the announcements and files for every cut not in missing.
+    void expectCuts(const DiskSpec& disk, const std::set<std::string>& missing, const Result& result) {
+        std::string lines;
+        std::set<std::string> names;
+        for (const ExpectedCut& cut : kAllCuts) {
+            if (missing.count(cut.name) != 0) continue;
+            SCOPED_TRACE(cut.name);
+            lines += std::string("cutting ... ") + cut.name + "\n";
+            names.insert(cut.name);
+            const Bytes expected = disk.expectedRun(cut.track, cut.r, cut.length);
+            ASSERT_EQ(expected.size(), static_cast<std::size_t>(cut.length));
+            EXPECT_TRUE(sameBytes(output(cut.name), expected));
+        }
+        EXPECT_EQ(result.out, lines);
+        EXPECT_EQ(filesInWork(), names);
+    }
+
+    d88test::TempDir dir;
+};
+
+TEST_F(CommandTest, WrongArgumentCountGivesTheUsageLine) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"a.d88", "b.d88"}, {"a", "b", "c"}}) {
+        SCOPED_TRACE(args.size());
+        const Result result = run(args);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "Usage: " D88CUT_PATH " [d88file]\n");
+        EXPECT_EQ(result.out, "");
+        EXPECT_TRUE(filesInWork().empty());
+    }
+}
+
+TEST_F(CommandTest, EmptyArgumentVectorNamesTheProgram) {
+    char* argv[] = {nullptr};
+    ::testing::internal::CaptureStderr();
+    const int status = d88::runCutCommand(0, argv);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Usage: d88cut [d88file]\n");
+    EXPECT_EQ(status, 1);
+}
+
+TEST_F(CommandTest, ImageThatCannotBeOpenedGivesTheShiftJisMessage) {
+    const Result result = run({dir.file("no such image.d88")});
+    EXPECT_EQ(result.status, 1);
+    const unsigned char expected[] = {0x83, 0x74, 0x83, 0x40, 0x83, 0x43, 0x83, 0x8B, 0x82, 0xF0, 0x83,
+                                      0x49, 0x81, 0x5B, 0x83, 0x76, 0x83, 0x93, 0x82, 0xC5, 0x82, 0xAB,
+                                      0x82, 0xDC, 0x82, 0xB9, 0x82, 0xF1, '.',  '\n'};
+    EXPECT_TRUE(sameBytes(Bytes(result.err.begin(), result.err.end()), Bytes(std::begin(expected), std::end(expected))));
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(filesInWork().empty());
+}
+
+TEST_F(CommandTest, StandardImageGivesEveryFileInOrder) {
+    // Sectors out of order in every track; a second disk that must not be used.
+    DiskSpec disk = standardDisk();
+    d88test::scrambleSectors(disk);
+    DiskSpec other = standardDisk("OTHER");
+    for (auto& [index, track] : other.tracks) {
+        for (auto& s : track.sectors) std::fill(s.data.begin(), s.data.end(), 0x55);
+    }
+    writeImage({disk, other});
+    const Result result = run({image()});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    expectCuts(disk, {}, result);
+}
+
+TEST_F(CommandTest, UnreadableRunsAreSkippedAndKeepTheirNumbers) {
+    struct Case {
+        const char* what;
+        int absentTrack;
+        std::set<std::string> missing;
+    };
+    const Case cases[] = {
+        {"track 39 absent", 39, {"FMDRV"}},
+        {"track 57 absent", 57, {"MA001", "MA002", "MB006"}},
+        {"track 0 absent", 0, {"PROG"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : fs::directory_iterator(work())) fs::remove_all(entry.path());
+        DiskSpec disk = standardDisk();
+        disk.tracks.erase(c.absentTrack);
+        writeImage({disk});
+        const Result result = run({image()});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "");
+        expectCuts(disk, c.missing, result);
+    }
+}
+
+TEST_F(CommandTest, ExistingOutputFilesAreReplaced) {
+    DiskSpec disk = standardDisk();
+    disk.tracks.erase(39);
+    writeImage({disk});
+    const Bytes old(100000, 0xAA);
+    for (const char* name : {"PROG", "MB007", "FMDRV"}) d88test::writeFile((work() / name).string(), old);
+
+    const Result result = run({image()});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(sameBytes(output("PROG"), disk.expectedRun(0, 2, 0x5F00)));
+    EXPECT_TRUE(sameBytes(output("MB007"), disk.expectedRun(73, 2, 0x400)));
+    // A cut that reads nothing leaves its file alone.
+    EXPECT_TRUE(sameBytes(output("FMDRV"), old));
+}
+
+TEST_F(CommandTest, ShortRunIsWrittenWholeWithZerosAndAWarning) {
+    // Track 41 sector 2 holds 100 bytes: PSGDRV gets 13 sectors of 16 and
+    // MA000 6 of 15. PROG filled the shared buffer before, so stale bytes
+    // would show where zeros belong.
+    DiskSpec disk = standardDisk();
+    disk.tracks[41].sectors[1].data.resize(100);
+    writeImage({disk});
+    const Result result = run({image()});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err,
+              "d88cut: PSGDRV: only 3328 of 4096 bytes could be read; the rest is zero\n"
+              "d88cut: MA000: only 1536 of 3840 bytes could be read; the rest is zero\n");
+    for (const auto& [name, track, r, length, good] :
+         {std::tuple{"PSGDRV", 40, 5, 4096, 3328}, std::tuple{"MA000", 40, 12, 3840, 1536}}) {
+        SCOPED_TRACE(name);
+        Bytes expected = disk.expectedRun(track, r, length);
+        ASSERT_EQ(expected.size(), static_cast<std::size_t>(good));
+        expected.resize(static_cast<std::size_t>(length), 0);
+        EXPECT_TRUE(sameBytes(output(name), expected));
+    }
+    EXPECT_EQ(filesInWork().size(), 19u);
+}
+
+TEST_F(CommandTest, BlockedOutputNameIsReportedAndTheRestIsCut) {
+    writeImage({standardDisk()});
+    fs::create_directory(work() / "PROG");
+    const Result result = run({image()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err.rfind("d88cut: PROG: ", 0), 0u) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_TRUE(fs::is_directory(work() / "PROG"));
+    EXPECT_TRUE(fs::is_empty(work() / "PROG"));
+    // The announcement stands; every other file is there and no temporary is left.
+    EXPECT_EQ(result.out.rfind("cutting ... PROG\ncutting ... FMDRV\n", 0), 0u);
+    std::set<std::string> names;
+    for (const ExpectedCut& cut : kAllCuts) names.insert(cut.name);
+    EXPECT_EQ(filesInWork(), names);
+    EXPECT_TRUE(sameBytes(output("MB007"), standardDisk().expectedRun(73, 2, 0x400)));
+}
+
+TEST_F(CommandTest, UnwritableStandardOutputIsReported) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+    writeImage({standardDisk()});
+    const Result result = run({image()}, "/dev/full");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "d88cut: standard output: cannot write\n");
+    EXPECT_EQ(filesInWork().size(), 19u);
+}
+
+TEST_F(CommandTest, ImageWithoutADiskHeaderWritesNothing) {
+    d88test::writeFile(image(), Bytes(500, 0x11));
+    const Result result = run({image()});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(filesInWork().empty());
+}
+
+}  // namespace

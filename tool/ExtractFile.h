@@ -1,0 +1,21 @@
+// The extraction step: one run of sectors into one output file.
+#pragma once
+
+#include "DiskImageReader.h"
+
+namespace d88 {
+
+enum class ExtractResult {
+    NotRead,      // the run yielded no bytes: nothing printed, no file made
+    Written,      // announced and written, zero-filled past a short run
+    WriteFailed,  // announced, but the file could not be written; reported
+};
+
+// Reads skip + length bytes of the run that starts at the given sector into
+// the one shared cut buffer and, if any came back, announces name on standard
+// output and writes the length bytes after the first skip to the file name in
+// the current directory. Messages go to standard error.
+ExtractResult extractFile(DiskImageReader& reader, const char* name, int track, int c, int h,
+                          int r, int n, int skip, int length);
+
+}  // namespace d88
