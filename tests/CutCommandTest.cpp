@@ -57,18 +57,18 @@ protected:
     void writeImage(const std::vector<DiskSpec>& disks) { d88test::writeFile(image(), d88test::buildImage(disks)); }
 
     // Runs d88cut with these arguments in work(); stdout goes to a file
-    // outside it unless stdoutTo names another target.
-    Result run(const std::vector<std::string>& args, const std::string& stdoutTo = "") {
+    // outside it unless stdoutRedirect gives the shell another redirection.
+    Result run(const std::vector<std::string>& args, const std::string& stdoutRedirect = "") {
         const std::string out = dir.file("stdout.txt");
         const std::string err = dir.file("stderr.txt");
         std::string command = "cd \"" + work().string() + "\" && \"" D88CUT_PATH "\"";
         for (const std::string& arg : args) command += " \"" + arg + "\"";
-        command += " >\"" + (stdoutTo.empty() ? out : stdoutTo) + "\" 2>\"" + err + "\"";
+        command += " " + (stdoutRedirect.empty() ? ">\"" + out + "\"" : stdoutRedirect) + " 2>\"" + err + "\"";
         int status = std::system(command.c_str());
 #ifndef _WIN32
         status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 #endif
-        return {status, stdoutTo.empty() ? text(out) : "", text(err)};
+        return {status, stdoutRedirect.empty() ? text(out) : "", text(err)};
     }
 
     static std::string text(const std::string& path) {
@@ -229,12 +229,16 @@ TEST_F(CommandTest, BlockedOutputNameIsReportedAndTheRestIsCut) {
 }
 
 TEST_F(CommandTest, UnwritableStandardOutputIsReported) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full or POSIX shell on this system";
     writeImage({standardDisk()});
-    const Result result = run({image()}, "/dev/full");
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "d88cut: standard output: cannot write\n");
-    EXPECT_EQ(filesInWork().size(), 19u);
+    for (const char* redirect : {">/dev/full", ">&-"}) {
+        SCOPED_TRACE(redirect);
+        for (const auto& entry : fs::directory_iterator(work())) fs::remove_all(entry.path());
+        const Result result = run({image()}, redirect);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "d88cut: standard output: cannot write\n");
+        EXPECT_EQ(filesInWork().size(), 19u);
+    }
 }
 
 TEST_F(CommandTest, ImageWithoutADiskHeaderWritesNothing) {
