@@ -41,6 +41,11 @@ static_assert(kDataSizeOffset + 2 == kSectorHeaderSize, "the data size closes th
 // Most disks one file may hold; further disks are not looked for.
 constexpr int kMaxDisks = 64;
 
+// The nominal data length of size code n, 128 << n. Past n = 23 the shift
+// would overflow an int; such a length is longer than any run, which INT_MAX
+// stands for as well. A negative code matches no sector, so any length does.
+constexpr int nominalLength(int n) { return n >= 0 && n <= 23 ? 128 << n : 0x7FFFFFFF; }
+
 constexpr std::uint16_t le16(const unsigned char* p) {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
 }

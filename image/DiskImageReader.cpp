@@ -5,22 +5,6 @@
 #include <cstring>
 
 namespace d88 {
-namespace {
-
-// The offset fields are unsigned 32-bit, the reader's offsets are int. A value
-// past INT_MAX lies beyond every disk size the reader can hold, so it is kept
-// as 0: a track entry of 0 is absent, and a disk size of 0 lets no track pass.
-int offsetField(const unsigned char* p) {
-    const std::uint32_t value = le32(p);
-    return value <= static_cast<std::uint32_t>(INT_MAX) ? static_cast<int>(value) : 0;
-}
-
-// The nominal sector length 128 << n. Past n = 23 the shift would overflow an
-// int; such a chunk is longer than any run, which INT_MAX stands for as well.
-// A negative code matches no sector byte, so any chunk does for it.
-int chunkLength(int n) { return n >= 0 && n <= 23 ? 128 << n : INT_MAX; }
-
-}  // namespace
 
 bool DiskImageReader::open(const char* path) {
     // Whatever was open is closed; the selected disk's state goes with it so
@@ -65,21 +49,31 @@ bool DiskImageReader::selectDisk(int index) {
     if (!file_.read(header, sizeof header)) return false;
 
     for (std::size_t t = 0; t < kTrackCount; ++t) {
-        trackTable_[t] = offsetField(header + kTrackTableOffset + kTrackEntrySize * t);
+        trackTable_[t] = le32(header + kTrackTableOffset + kTrackEntrySize * t);
     }
     mediaType_ = header[kMediaTypeOffset];
-    diskSize_ = offsetField(header + kDiskSizeOffset);
+    diskSize_ = le32(header + kDiskSizeOffset);
     for (std::size_t i = 0; i < kNameLength && header[kNameOffset + i] != 0; ++i) {
         diskName_[i] = static_cast<char>(header[kNameOffset + i]);
     }
     return true;
 }
 
+std::uint32_t DiskImageReader::trackEntry(int track) const {
+    return track >= 0 && track < static_cast<int>(kTrackCount) ? trackTable_[track] : 0;
+}
+
+bool DiskImageReader::hasTrack(int track) const {
+    // A size past INT_MAX lets no track pass, and an entry within the size is
+    // then within int range too.
+    const std::uint32_t entry = trackEntry(track);
+    return file_.isOpen() && entry != 0 && diskSize_ <= static_cast<std::uint32_t>(INT_MAX) &&
+           entry <= diskSize_;
+}
+
 bool DiskImageReader::seekTrack(int track) {
-    if (!file_.isOpen() || track < 0 || track >= static_cast<int>(kTrackCount)) return false;
-    const int entry = trackTable_[track];
-    if (entry == 0 || entry > diskSize_) return false;
-    file_.seek(static_cast<std::int64_t>(diskStart_) + entry);
+    if (!hasTrack(track)) return false;
+    file_.seek(static_cast<std::int64_t>(diskStart_) + trackTable_[track]);
     return true;
 }
 
@@ -106,27 +100,32 @@ int DiskImageReader::readSector(int track, int c, int h, int r, int n, unsigned 
 
 int DiskImageReader::readRun(int track, int c, int h, int r, int n, unsigned char* dest,
                              int length) {
-    const int chunk = chunkLength(n);
+    const int chunk = nominalLength(n);
     int done = 0;
     while (done < length) {
         const int want = std::min(chunk, length - done);
         if (readSector(track, c, h, r, n, dest + done, want) < want) return done;
         done += want;
-        // After a sector was found, track <= 163 and c, r <= 255: no overflow.
-        if (r == lastSector_) {
-            ++track;
-            if (h == 0) {
-                h = 1;
-            } else {
-                h = 0;
-                ++c;
-            }
-            r = firstSector_;
-        } else {
-            ++r;
-        }
+        nextSector(track, c, h, r);
     }
     return done;
+}
+
+void DiskImageReader::nextSector(int& track, int& c, int& h, int& r) const {
+    // readRun steps only from sectors it found (track <= 163, IDs <= 255); the
+    // guards keep any other caller's address from overflowing.
+    if (r != lastSector_) {
+        if (r < INT_MAX) ++r;
+        return;
+    }
+    if (track < INT_MAX) ++track;
+    if (h == 0) {
+        h = 1;
+    } else {
+        h = 0;
+        if (c < INT_MAX) ++c;
+    }
+    r = firstSector_;
 }
 
 int DiskImageReader::listSectorIds(int track, unsigned char* dest, int length) {

@@ -37,6 +37,16 @@ public:
     // The selected disk's media type byte, or -1 when no disk is selected.
     int mediaType() const { return mediaType_; }
 
+    // The selected disk's file offset (-1 when none), and its size field and
+    // track table entries as the image holds them (0 outside 0..163).
+    int diskStart() const { return diskStart_; }
+    std::uint32_t diskSizeField() const { return diskSize_; }
+    std::uint32_t trackEntry(int track) const;
+
+    // Whether reads can reach the track: its entry is not 0 and lies within
+    // the selected disk, whose size must fit an int offset.
+    bool hasTrack(int track) const;
+
     // The sector numbers a track runs from and to, used by readRun to step
     // from one track to the next. Stored as given.
     void setSectorRange(int first, int last) {
@@ -53,6 +63,11 @@ public:
     // Returns the bytes of the whole chunks read before the first that failed.
     int readRun(int track, int c, int h, int r, int n, unsigned char* dest, int length);
 
+    // Moves an address to the sector readRun reads after it: the next sector
+    // number, or the first one of the next track, whose head changes and whose
+    // cylinder rises after head 1.
+    void nextSector(int& track, int& c, int& h, int& r) const;
+
     // Writes the C, H, R, N bytes of the track's sectors in file order, four
     // per sector, as many as fit in length; returns the bytes written.
     int listSectorIds(int track, unsigned char* dest, int length);
@@ -68,9 +83,10 @@ private:
     int firstSector_ = 1;
     int lastSector_ = 16;
     int diskStarts_[kMaxDisks] = {};
-    int diskSize_ = 0;      // 0 when no disk is selected
+    // The on-disk fields stay unsigned as read; hasTrack keeps them in int range.
+    std::uint32_t diskSize_ = 0;  // 0 when no disk is selected
     int diskStart_ = 0;
-    int trackTable_[kTrackCount] = {};
+    std::uint32_t trackTable_[kTrackCount] = {};
     int mediaType_ = -1;
     char diskName_[kNameLength + 1] = {};  // the last byte is never written
 };
