@@ -3,19 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
-
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
 
 #include "ByteCompare.h"
 #include "CutCommand.h"
 #include "ImageBuilder.h"
+#include "RunProgram.h"
 #include "TempDir.h"
 
 namespace {
@@ -23,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using d88test::Bytes;
 using d88test::DiskSpec;
+using d88test::Result;
 using d88test::sameBytes;
 using d88test::standardDisk;
 
@@ -42,12 +40,6 @@ const ExpectedCut kAllCuts[] = {
     {"MB007", 73, 2, 0x400},
 };
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
 class CommandTest : public ::testing::Test {
 protected:
     CommandTest() { fs::create_directory(work()); }
@@ -56,24 +48,9 @@ protected:
     std::string image() const { return dir.file("image.d88"); }
     void writeImage(const std::vector<DiskSpec>& disks) { d88test::writeFile(image(), d88test::buildImage(disks)); }
 
-    // Runs d88cut with these arguments in work(); stdout goes to a file
-    // outside it unless stdoutRedirect gives the shell another redirection.
+    // Runs d88cut with these arguments in work().
     Result run(const std::vector<std::string>& args, const std::string& stdoutRedirect = "") {
-        const std::string out = dir.file("stdout.txt");
-        const std::string err = dir.file("stderr.txt");
-        std::string command = "cd \"" + work().string() + "\" && \"" D88CUT_PATH "\"";
-        for (const std::string& arg : args) command += " \"" + arg + "\"";
-        command += " " + (stdoutRedirect.empty() ? ">\"" + out + "\"" : stdoutRedirect) + " 2>\"" + err + "\"";
-        int status = std::system(command.c_str());
-#ifndef _WIN32
-        status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
-        return {status, stdoutRedirect.empty() ? text(out) : "", text(err)};
-    }
-
-    static std::string text(const std::string& path) {
-        const Bytes bytes = d88test::readFile(path);
-        return std::string(bytes.begin(), bytes.end());
+        return d88test::runProgram(D88CUT_PATH, args, work(), dir, stdoutRedirect);
     }
 
     std::set<std::string> filesInWork() const {

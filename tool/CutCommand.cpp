@@ -34,8 +34,7 @@ int runCutCommand(int argc, char** argv) {
     // A closed pipe on standard output is reported below, not a silent death.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
-    reader.selectDisk(0);
-    reader.setSectorRange(1, 16);
+    prepareForCutting(reader);
 
     bool failed = false;
     forEachCut([&](const Cut& cut) {

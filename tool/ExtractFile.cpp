@@ -19,6 +19,11 @@ unsigned char cutBuffer[kCutBufferSize];
 
 }  // namespace
 
+void prepareForCutting(DiskImageReader& reader) {
+    reader.selectDisk(0);
+    reader.setSectorRange(1, 16);
+}
+
 ExtractResult extractFile(DiskImageReader& reader, const char* name, int track, int c, int h,
                           int r, int n, int skip, int length) {
     if (skip < 0 || length < 0 || skip > kCutBufferSize - length) return ExtractResult::NotRead;

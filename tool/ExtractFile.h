@@ -11,6 +11,10 @@ enum class ExtractResult {
     WriteFailed,  // announced, but the file could not be written; reported
 };
 
+// Selects the disk the cuts come from, the image's first, and the sector
+// numbers its tracks run through, 1 to 16.
+void prepareForCutting(DiskImageReader& reader);
+
 // Reads skip + length bytes of the run that starts at the given sector into
 // the one shared cut buffer and, if any came back, announces name on standard
 // output and writes the length bytes after the first skip to the file name in

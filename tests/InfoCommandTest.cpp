@@ -1,0 +1,226 @@
+// Runs the built d88info and checks its report against what the image
+// builder put in the image and against what d88cut writes from it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ImageBuilder.h"
+#include "RunProgram.h"
+#include "TempDir.h"
+#include "TrackReport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using d88test::DiskSpec;
+using d88test::Result;
+using d88test::SectorSpec;
+using d88test::standardDisk;
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+std::vector<std::string> linesStartingWith(const std::string& text, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const std::string& line : lines(text)) {
+        if (line.rfind(prefix, 0) == 0) out.push_back(line);
+    }
+    return out;
+}
+
+class InfoTest : public ::testing::Test {
+protected:
+    InfoTest() { fs::create_directory(work()); }
+
+    fs::path work() const { return dir.path() / "work"; }
+    std::string image() const { return dir.file("image.d88"); }
+
+    Result info(const std::vector<std::string>& args) { return d88test::runProgram(D88INFO_PATH, args, work(), dir); }
+
+    d88test::TempDir dir;
+};
+
+TEST_F(InfoTest, StandardImageShowsOneDiskShortTracksAndWholeCuts) {
+    d88test::writeFile(image(), d88test::buildImage({standardDisk()}));
+    const Result result = info({image()});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    const auto all = lines(result.out);
+    ASSERT_GE(all.size(), 2u);
+    EXPECT_EQ(all[0], "image " + image() + ": 1 disk");
+    EXPECT_EQ(all[1], "disk 0: offset 0, size 348848, media type 0x00, name \"SAMPLE\"");
+    const auto tracks = linesStartingWith(result.out, "disk 0 track ");
+    ASSERT_EQ(tracks.size(), 80u);
+    for (int t = 0; t < 80; ++t) EXPECT_EQ(tracks[t], "disk 0 track " + std::to_string(t) + ": sectors 1-16, size code 1");
+    const auto cuts = linesStartingWith(result.out, "cut ");
+    ASSERT_EQ(cuts.size(), 19u);
+    EXPECT_EQ(cuts.front(), "cut PROG: 24320 bytes: whole");
+    EXPECT_EQ(cuts.back(), "cut MB007: 1024 bytes: whole");
+    for (const std::string& cut : cuts) EXPECT_NE(cut.find(": whole"), std::string::npos) << cut;
+    EXPECT_EQ(all.size(), 2u + 80u + 19u);
+    EXPECT_TRUE(fs::is_empty(work())) << "d88info writes no file";
+}
+
+TEST_F(InfoTest, OddImageShowsEachOddityAndAgreesWithWhatD88cutWrites) {
+    DiskSpec disk = standardDisk();
+    d88test::scrambleSectors(disk);
+    // Track 10: sector 7 is numbered 3 as well.
+    for (SectorSpec& s : disk.tracks[10].sectors) {
+        if (s.r == 7) s.r = 3;
+    }
+    disk.tracks.erase(57);
+    // A short sector in PROG's run: track 3 sector 5 holds 100 bytes.
+    for (SectorSpec& s : disk.tracks[3].sectors) {
+        if (s.r == 5) s.data.resize(100);
+    }
+    DiskSpec second = standardDisk("SECOND");
+    second.mediaType = 0x10;
+    d88test::writeFile(image(), d88test::buildImage({disk, second}));
+
+    const Result result = info({image()});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(lines(result.out)[0], "image " + image() + ": 2 disks");
+    const std::string firstSize = std::to_string(d88test::buildDisk(disk).size());
+    EXPECT_EQ(linesStartingWith(result.out, "disk 0: ").at(0),
+              "disk 0: offset 0, size " + firstSize + ", media type 0x00, name \"SAMPLE\"");
+    EXPECT_EQ(linesStartingWith(result.out, "disk 1: ").at(0),
+              "disk 1: offset " + firstSize + ", size 348848, media type 0x10, name \"SECOND\"");
+    EXPECT_EQ(linesStartingWith(result.out, "disk 0 track ").size(), 79u);
+    EXPECT_TRUE(linesStartingWith(result.out, "disk 0 track 57:").empty());
+    EXPECT_EQ(linesStartingWith(result.out, "disk 0 track 9: ").at(0),
+              "disk 0 track 9: sectors 1-16, size code 1, stored out of order");
+    const std::string track10 = linesStartingWith(result.out, "disk 0 track 10: ").at(0);
+    EXPECT_NE(track10.find("16 sectors (C/H/R/N): "), std::string::npos) << track10;
+    EXPECT_NE(track10.find("; missing sector 7; repeated sector 3"), std::string::npos) << track10;
+    EXPECT_NE(track10.find(" 5/0/3/1 "), std::string::npos) << track10;
+
+    const auto cuts = linesStartingWith(result.out, "cut ");
+    ASSERT_EQ(cuts.size(), 19u);
+    EXPECT_EQ(cuts[0], "cut PROG: 24320 bytes: short, 13056 bytes read, first unread sector track 3 C 1 H 1 R 5 N 1 "
+                       "(sector holds 100 of 256 bytes)");
+    EXPECT_EQ(cuts[4], "cut MA001: 2048 bytes: not written, first unread sector track 57 C 28 H 1 R 7 N 1 "
+                       "(track absent)");
+
+    // d88cut on the same image, cut for cut.
+    const Result cut = d88test::runProgram(D88CUT_PATH, {image()}, work(), dir);
+    const std::regex form("cut (\\w+): (\\d+) bytes: (whole|short, (\\d+) bytes read, .*|not written, .*)");
+    for (const std::string& line : cuts) {
+        SCOPED_TRACE(line);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, form));
+        const fs::path file = work() / m[1].str();
+        const std::string warning = "d88cut: " + m[1].str() + ": only ";
+        if (m[3].str() == "whole") {
+            EXPECT_EQ(fs::file_size(file), std::stoul(m[2].str()));
+            EXPECT_EQ(cut.err.find(warning), std::string::npos);
+        } else if (m[4].matched) {
+            EXPECT_EQ(fs::file_size(file), std::stoul(m[2].str()));
+            EXPECT_NE(cut.err.find(warning + m[4].str() + " of " + m[2].str() + " bytes"), std::string::npos);
+        } else {
+            EXPECT_FALSE(fs::exists(file));
+        }
+    }
+}
+
+TEST_F(InfoTest, ImageBytesAreShownEscaped) {
+    DiskSpec disk = standardDisk();
+    const std::string name = "\x1b[31mRED\"\\\x7f";
+    disk.name.assign(name.begin(), name.end());
+    d88test::writeFile(image(), d88test::buildImage({disk}));
+    const Result result = info({image()});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(linesStartingWith(result.out, "disk 0: ").at(0),
+              "disk 0: offset 0, size 348848, media type 0x00, name \"\\x1B[31mRED\\x22\\x5C\\x7F\"");
+    for (char ch : result.out) {
+        const auto byte = static_cast<unsigned char>(ch);
+        EXPECT_TRUE(ch == '\n' || (byte >= 0x20 && byte < 0x7F)) << static_cast<int>(byte);
+    }
+}
+
+TEST_F(InfoTest, ArgumentsAndFailures) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+        std::string err;
+    };
+    d88test::writeFile(image(), d88test::Bytes(100, 0));
+    const std::string missing = dir.file("missing.d88");
+    const std::vector<Case> cases = {
+        {"no argument", {}, 1, "", "Usage: " D88INFO_PATH " IMAGE\n"},
+        {"two arguments", {"a", "b"}, 1, "", "Usage: " D88INFO_PATH " IMAGE\n"},
+        {"version", {"--version"}, 0, "d88info " D88_VERSION "\n", ""},
+        {"missing image", {missing}, 1, "", "d88info: " + missing + ": cannot open: No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Result result = info(c.args);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+    }
+    const Result help = info({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: " D88INFO_PATH " IMAGE\n", 0), 0u);
+
+    // No complete header: every cut says why it would not be written.
+    const Result empty = info({image()});
+    EXPECT_EQ(empty.status, 0);
+    EXPECT_EQ(lines(empty.out).at(0), "image " + image() + ": no disk (no complete 688-byte image header)");
+    EXPECT_EQ(linesStartingWith(empty.out, "cut PROG: ").at(0),
+              "cut PROG: 24320 bytes: not written, first unread sector track 0 C 0 H 0 R 2 N 1 (track absent)");
+}
+
+TEST(TrackReport, NamesWhatIsOddAboutATrack) {
+    // Track 3 (C 1 H 1) with sectors 1..16 of size code 1, then bent one way per case.
+    auto standard = [] {
+        std::vector<unsigned char> ids;
+        for (int r = 1; r <= 16; ++r) ids.insert(ids.end(), {1, 1, static_cast<unsigned char>(r), 1});
+        return ids;
+    };
+    struct Case {
+        const char* what;
+        std::uint32_t entry;
+        std::vector<unsigned char> ids;
+        bool more;
+        std::string oddity;  // empty: the short form
+    };
+    auto bent = [&](int index, int field, unsigned char value) {
+        auto ids = standard();
+        ids[4 * index + field] = value;
+        return ids;
+    };
+    auto extra = standard();
+    extra.insert(extra.end(), {1, 1, 17, 1});
+    const std::vector<Case> cases = {
+        {"standard", 0x2B0, standard(), false, ""},
+        {"entry inside the header", 672, standard(), false, "entry 672 points inside the 688-byte image header"},
+        {"another size code", 0x2B0, bent(4, 3, 2), false, "1 of another size code than 1"},
+        {"wrong cylinder", 0x2B0, bent(0, 0, 9), false, "1 with an ID other than C 1 H 1"},
+        {"wrong head", 0x2B0, bent(15, 1, 0), false, "1 with an ID other than C 1 H 1"},
+        {"extra sector", 0x2B0, extra, false, "extra sector 17"},
+        {"missing and repeated", 0x2B0, bent(8, 2, 2), false, "missing sector 9; repeated sector 2"},
+        {"listing full", 0x2B0, standard(), true, "more sectors than the listing holds"},
+        {"no sector", 0x2B0, {}, false, "no sector header could be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string line = d88::describeTrack(3, c.entry, c.ids.data(), static_cast<int>(c.ids.size() / 4), c.more);
+        if (c.oddity.empty()) {
+            EXPECT_EQ(line, "sectors 1-16, size code 1");
+        } else {
+            EXPECT_NE(line.find("; " + c.oddity), std::string::npos) << line;
+        }
+    }
+}
+
+}  // namespace
