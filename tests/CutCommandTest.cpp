@@ -24,6 +24,8 @@ using d88test::Result;
 using d88test::sameBytes;
 using d88test::standardDisk;
 
+std::string d88cut() { return d88test::programPath(D88CUT_PATH); }
+
 struct ExpectedCut {
     const char* name;
     int track, r, length;
@@ -50,7 +52,7 @@ protected:
 
     // Runs d88cut with these arguments in work().
     Result run(const std::vector<std::string>& args, const std::string& stdoutRedirect = "") {
-        return d88test::runProgram(D88CUT_PATH, args, work(), dir, stdoutRedirect);
+        return d88test::runProgram(d88cut(), args, work(), dir, stdoutRedirect);
     }
 
     std::set<std::string> filesInWork() const {
@@ -86,7 +88,7 @@ TEST_F(CommandTest, WrongArgumentCountGivesTheUsageLine) {
         SCOPED_TRACE(args.size());
         const Result result = run(args);
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.err, "Usage: " D88CUT_PATH " [d88file]\n");
+        EXPECT_EQ(result.err, "Usage: " + d88cut() + " [d88file]\n");
         EXPECT_EQ(result.out, "");
         EXPECT_TRUE(filesInWork().empty());
     }

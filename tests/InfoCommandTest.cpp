@@ -36,6 +36,8 @@ std::vector<std::string> linesStartingWith(const std::string& text, const std::s
     return out;
 }
 
+std::string d88info() { return d88test::programPath(D88INFO_PATH); }
+
 class InfoTest : public ::testing::Test {
 protected:
     InfoTest() { fs::create_directory(work()); }
@@ -43,7 +45,7 @@ protected:
     fs::path work() const { return dir.path() / "work"; }
     std::string image() const { return dir.file("image.d88"); }
 
-    Result info(const std::vector<std::string>& args) { return d88test::runProgram(D88INFO_PATH, args, work(), dir); }
+    Result info(const std::vector<std::string>& args) { return d88test::runProgram(d88info(), args, work(), dir); }
 
     d88test::TempDir dir;
 };
@@ -110,7 +112,7 @@ TEST_F(InfoTest, OddImageShowsEachOddityAndAgreesWithWhatD88cutWrites) {
                        "(track absent)");
 
     // d88cut on the same image, cut for cut.
-    const Result cut = d88test::runProgram(D88CUT_PATH, {image()}, work(), dir);
+    const Result cut = d88test::runProgram(d88test::programPath(D88CUT_PATH), {image()}, work(), dir);
     const std::regex form("cut (\\w+): (\\d+) bytes: (whole|short, (\\d+) bytes read, .*|not written, .*)");
     for (const std::string& line : cuts) {
         SCOPED_TRACE(line);
@@ -156,8 +158,8 @@ TEST_F(InfoTest, ArgumentsAndFailures) {
     d88test::writeFile(image(), d88test::Bytes(100, 0));
     const std::string missing = dir.file("missing.d88");
     const std::vector<Case> cases = {
-        {"no argument", {}, 1, "", "Usage: " D88INFO_PATH " IMAGE\n"},
-        {"two arguments", {"a", "b"}, 1, "", "Usage: " D88INFO_PATH " IMAGE\n"},
+        {"no argument", {}, 1, "", "Usage: " + d88info() + " IMAGE\n"},
+        {"two arguments", {"a", "b"}, 1, "", "Usage: " + d88info() + " IMAGE\n"},
         {"version", {"--version"}, 0, "d88info " D88_VERSION "\n", ""},
         {"missing image", {missing}, 1, "", "d88info: " + missing + ": cannot open: No such file or directory\n"},
     };
@@ -170,7 +172,7 @@ TEST_F(InfoTest, ArgumentsAndFailures) {
     }
     const Result help = info({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: " D88INFO_PATH " IMAGE\n", 0), 0u);
+    EXPECT_EQ(help.out.rfind("Usage: " + d88info() + " IMAGE\n", 0), 0u);
 
     // No complete header: every cut says why it would not be written.
     const Result empty = info({image()});

@@ -22,12 +22,23 @@ struct Result {
     std::string err;
 };
 
+// What a program wrote to a text stream, with Windows' CR LF line ends read
+// back as LF so that one expectation serves every platform.
 inline std::string fileText(const std::string& path) {
     const Bytes bytes = readFile(path);
-    return std::string(bytes.begin(), bytes.end());
+    std::string text(bytes.begin(), bytes.end());
+#ifdef _WIN32
+    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+#endif
+    return text;
 }
 
-// Runs program with args in cwd. Its output is caught in files in logs;
+// A program path given from the tests' working directory, made absolute.
+inline std::string programPath(const char* relative) {
+    return std::filesystem::absolute(relative).lexically_normal().string();
+}
+
+// Runs program (an absolute path) with args in cwd. Its output is caught in files in logs;
 // stdoutRedirect, when given, is the shell redirection used for standard
 // output instead, and out is then left empty.
 inline Result runProgram(const std::string& program, const std::vector<std::string>& args,
@@ -35,7 +46,11 @@ inline Result runProgram(const std::string& program, const std::vector<std::stri
                          const std::string& stdoutRedirect = "") {
     const std::string out = logs.file("stdout.txt");
     const std::string err = logs.file("stderr.txt");
+#ifdef _WIN32
+    std::string command = "cd /d \"" + cwd.string() + "\" && \"" + program + "\"";
+#else
     std::string command = "cd \"" + cwd.string() + "\" && \"" + program + "\"";
+#endif
     for (const std::string& arg : args) command += " \"" + arg + "\"";
     command += " " + (stdoutRedirect.empty() ? ">\"" + out + "\"" : stdoutRedirect) + " 2>\"" + err + "\"";
     int status = std::system(command.c_str());

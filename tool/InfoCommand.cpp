@@ -33,9 +33,9 @@ const char* const kHelp =
 void printDisks(DiskImageReader& reader) {
     for (int disk = 0; disk < reader.diskCount(); ++disk) {
         reader.selectDisk(disk);
-        std::printf("disk %d: offset %d, size %lu, media type 0x%02X, name \"%s\"\n", disk, reader.diskStart(),
+        std::printf("disk %d: offset %d, size %lu, media type 0x%02X, name %s\n", disk, reader.diskStart(),
                     static_cast<unsigned long>(reader.diskSizeField()), static_cast<unsigned>(reader.mediaType()),
-                    printable(reader.diskName()).c_str());
+                    quoted(reader.diskName()).c_str());
         if (reader.diskSizeField() > static_cast<std::uint32_t>(INT_MAX)) {
             std::printf("disk %d: size past %d: every track reads as absent\n", disk, INT_MAX);
             continue;
@@ -115,7 +115,7 @@ int runInfoCommand(int argc, char** argv) {
         std::fprintf(stderr, "d88info: %s: cannot open: %s\n", argv[1], std::generic_category().message(error).c_str());
         return 1;
     }
-    const std::string name = printable(argv[1], std::strlen(argv[1]));
+    const std::string name = printable(argv[1]);
     if (reader.diskCount() == 0) {
         std::printf("image %s: no disk (no complete 688-byte image header)\n", name.c_str());
     } else {

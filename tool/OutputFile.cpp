@@ -15,6 +15,22 @@ constexpr int kTemporaryNames = 100;
 
 std::string systemReason(int error) { return std::generic_category().message(error); }
 
+// Creates a new file for writing byte-exact, failing with EEXIST where one
+// is there already, link or not. Windows' msvcrt knows no "x" mode; there a
+// file is only created where nothing stands, and links need rights to make.
+std::FILE* createNew(const std::string& path) {
+#ifdef _WIN32
+    std::error_code ignored;
+    if (std::filesystem::exists(std::filesystem::symlink_status(path, ignored))) {
+        errno = EEXIST;
+        return nullptr;
+    }
+    return std::fopen(path.c_str(), "wb");
+#else
+    return std::fopen(path.c_str(), "wbx");
+#endif
+}
+
 }  // namespace
 
 bool writeFileReplacing(const std::string& path, const unsigned char* data, std::size_t size,
@@ -25,8 +41,7 @@ bool writeFileReplacing(const std::string& path, const unsigned char* data, std:
     for (int i = 0; i < kTemporaryNames && out == nullptr; ++i) {
         temporary = path + ".d88cut-" + std::to_string(i) + ".tmp";
         errno = 0;
-        // "x": create a new file only, never open one that exists (or a link).
-        out = std::fopen(temporary.c_str(), "wbx");
+        out = createNew(temporary);
         error = errno;
         if (out == nullptr && error != EEXIST) break;
     }

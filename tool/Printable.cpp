@@ -3,20 +3,28 @@
 #include <cstdio>
 
 namespace d88 {
+namespace {
 
-std::string printable(const char* bytes, std::size_t size) {
+std::string escape(const std::string& bytes, bool inQuotes) {
     std::string out;
-    for (std::size_t i = 0; i < size; ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        if (byte >= 0x20 && byte <= 0x7E && byte != '\\' && byte != '"') {
-            out += static_cast<char>(byte);
+    for (const char ch : bytes) {
+        const auto byte = static_cast<unsigned char>(ch);
+        const bool plain = byte >= 0x20 && byte <= 0x7E && !(inQuotes && (byte == '\\' || byte == '"'));
+        if (plain) {
+            out += ch;
         } else {
-            char escape[5];
-            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-            out += escape;
+            char code[5];
+            std::snprintf(code, sizeof code, "\\x%02X", byte);
+            out += code;
         }
     }
     return out;
 }
+
+}  // namespace
+
+std::string printable(const std::string& bytes) { return escape(bytes, false); }
+
+std::string quoted(const std::string& bytes) { return '"' + escape(bytes, true) + '"'; }
 
 }  // namespace d88

@@ -2,14 +2,14 @@
 // other byte as \xNN, so that nothing in an image can steer the terminal.
 #pragma once
 
-#include <cstddef>
 #include <string>
 
 namespace d88 {
 
-// Backslash and double quote are escaped too, so a quoted result reads back
-// unambiguously.
-std::string printable(const char* bytes, std::size_t size);
-inline std::string printable(const std::string& bytes) { return printable(bytes.data(), bytes.size()); }
+std::string printable(const std::string& bytes);
+
+// The same in double quotes, with backslash and double quote escaped too so
+// that the quoted text reads back unambiguously.
+std::string quoted(const std::string& bytes);
 
 }  // namespace d88
