@@ -2,7 +2,7 @@
 //
 // A DiskSpec describes one disk as data; a test starts from standardDisk() and
 // bends one thing (moves a sector, drops a track, changes a field), then
-// buildImage() lays the disks end to end. The spec stays the record of what
+// buildImage() lays the disks end to end. The DiskSpec stays the record of what
 // was put where, so expected bytes never come from the reader under test.
 #pragma once
 

@@ -10,7 +10,6 @@
 namespace d88 {
 namespace {
 
-constexpr int kCutBufferSize = 0x50000;  // 327,680 bytes
 static_assert(longestCut() <= kCutBufferSize, "every built-in cut fits the cut buffer");
 
 // Shared by every extraction and never cleared between them: each run is read

@@ -5,6 +5,9 @@
 
 namespace d88 {
 
+// The one buffer every extraction reads its run into: 327,680 bytes.
+constexpr int kCutBufferSize = 0x50000;
+
 enum class ExtractResult {
     NotRead,      // the run yielded no bytes: nothing printed, no file made
     Written,      // announced and written, zero-filled past a short run

@@ -23,7 +23,8 @@ namespace {
 // Sectors listed per track; a track that fills the listing is said to hold more.
 constexpr int kListedSectors = 64;
 
-unsigned char runBuffer[0x50000];
+// Of the cut buffer's size, so that every cut fits as it does for d88cut.
+unsigned char runBuffer[kCutBufferSize];
 
 const char* const kHelp =
     "Shows what a D88 disk image holds and what d88cut would cut from it.\n"
