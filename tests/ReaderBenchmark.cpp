@@ -6,6 +6,7 @@
 
 #include "Cuts.h"
 #include "DiskImageReader.h"
+#include "ExtractFile.h"
 #include "ImageBuilder.h"
 #include "ImageStream.h"
 #include "TempDir.h"
@@ -22,7 +23,7 @@ const std::string& sampleImage() {
     return path;
 }
 
-unsigned char buffer[0x50000];
+unsigned char buffer[d88::kCutBufferSize];
 
 void CutReads(benchmark::State& state) {
     const std::string& path = sampleImage();

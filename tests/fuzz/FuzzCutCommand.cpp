@@ -16,6 +16,7 @@
 #include "CutCommand.h"
 #include "Cuts.h"
 #include "DiskImageReader.h"
+#include "ExtractFile.h"
 #include "FuzzScratch.h"
 
 namespace {
@@ -26,7 +27,7 @@ void check(bool holds) {
     if (!holds) std::abort();
 }
 
-unsigned char expected[0x50000];
+unsigned char expected[d88::kCutBufferSize];
 
 }  // namespace
 

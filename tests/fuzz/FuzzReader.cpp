@@ -8,6 +8,7 @@
 
 #include "Cuts.h"
 #include "DiskImageReader.h"
+#include "ExtractFile.h"
 #include "FuzzScratch.h"
 
 namespace {
@@ -16,8 +17,8 @@ void check(bool holds) {
     if (!holds) std::abort();
 }
 
-unsigned char first[0x50000];
-unsigned char second[0x50000];
+unsigned char first[d88::kCutBufferSize];
+unsigned char second[d88::kCutBufferSize];
 
 // Reads the same sector twice and checks both reads agree.
 void readSectorTwice(d88::DiskImageReader& reader, int track, int c, int h, int r, int n, int limit) {
