@@ -28,7 +28,7 @@ inline std::string fileText(const std::string& path) {
     const Bytes bytes = readFile(path);
     std::string text(bytes.begin(), bytes.end());
 #ifdef _WIN32
-    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+    for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;) text.erase(at, 1);
 #endif
     return text;
 }
@@ -38,9 +38,9 @@ inline std::string programPath(const char* relative) {
     return std::filesystem::absolute(relative).lexically_normal().string();
 }
 
-// Runs program (an absolute path) with args in cwd. Its output is caught in files in logs;
-// stdoutRedirect, when given, is the shell redirection used for standard
-// output instead, and out is then left empty.
+// Runs program (an absolute path) with args in cwd. Its output is caught in
+// files in logs; stdoutRedirect, when given, is the shell redirection used
+// for standard output instead, and out is then left empty.
 inline Result runProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::filesystem::path& cwd, const TempDir& logs,
                          const std::string& stdoutRedirect = "") {

@@ -13,10 +13,6 @@
 #include "Printable.h"
 #include "TrackReport.h"
 
-#ifndef D88_VERSION
-#define D88_VERSION "unknown"
-#endif
-
 namespace d88 {
 namespace {
 
@@ -113,7 +109,8 @@ int runInfoCommand(int argc, char** argv) {
     errno = 0;
     if (!reader.open(argv[1])) {
         const int error = errno != 0 ? errno : ENOENT;
-        std::fprintf(stderr, "d88info: %s: cannot open: %s\n", argv[1], std::generic_category().message(error).c_str());
+        std::fprintf(stderr, "d88info: %s: cannot open: %s\n", printable(argv[1]).c_str(),
+                     std::generic_category().message(error).c_str());
         return 1;
     }
     const std::string name = printable(argv[1]);
