@@ -63,7 +63,7 @@ struct Layout {
 
 Layout layOut(const ImageReport& image) {
     std::set<Column> columns;
-    for (int r = kStandardFirstSector; r <= kStandardLastSector; ++r) columns.insert({r, 0});
+    for (int r = kStandardTrack.firstSector; r <= kStandardTrack.lastSector; ++r) columns.insert({r, 0});
     Layout layout;
     for (const TrackReport& track : image.disks.front().tracks) {
         layout.rows = std::max(layout.rows, track.index + 1);
