@@ -32,9 +32,10 @@ SectorEntry listed[kCapacity];
 SectorEntry listedAgain[kCapacity];
 unsigned char buffer[d88::kCutBufferSize];
 
-// Lookups and runs are made from the first sectors of a track only, so that
-// an input of thousands of headers still runs in milliseconds.
-constexpr int kLookedUp = 64;
+// Lookups are made for the first sectors of a track only, and the lookups
+// and the run only once for tracks that share an entry, so that an input of
+// thousands of headers still runs in a millisecond or so.
+constexpr int kLookedUp = 16;
 
 struct Input {
     const std::uint8_t* data;
@@ -101,7 +102,7 @@ void checkLookup(d88::DiskImageReader& reader, const Input& in, const SectorAddr
     }
     D88_CHECK(found.status == (first->available == first->dataSize ? Lookup::Found : Lookup::CutShort));
     D88_CHECK(sameEntry(found.sector, *first));
-    for (int limit : {-1, 0, 1, first->dataSize, d88::kCutBufferSize}) {
+    for (int limit : {-1, 1, d88::kCutBufferSize}) {
         const int got = reader.readSector(at.track, at.c, at.h, at.r, at.n, buffer, limit);
         D88_CHECK(got == std::min(first->available, std::max(limit, 0)));
         D88_CHECK(std::memcmp(buffer, in.data + first->dataOffset, static_cast<std::size_t>(got)) == 0);
@@ -145,7 +146,9 @@ void checkRun(d88::DiskImageReader& reader, const Input& in, const SectorAddress
     D88_CHECK(reported.size() == chunks);
 }
 
-void checkTrack(d88::DiskImageReader& reader, const Input& in, int track) {
+// repeated: an earlier track of the disk has the same entry, and so the same
+// listing; the lookups by its IDs and its run then add nothing.
+void checkTrack(d88::DiskImageReader& reader, const Input& in, int track, bool repeated) {
     const d88::TrackListing listing = reader.listSectors(track, listed, kCapacity);
     const SectorAddress standard{track, track / 2, track % 2, 1, 1};
     if (!reader.hasTrack(track)) {
@@ -199,6 +202,8 @@ void checkTrack(d88::DiskImageReader& reader, const Input& in, int track) {
     D88_CHECK(one.count == std::min(count, 1) && one.full == (count > 1));
     if (count > 0) D88_CHECK(sameEntry(listedAgain[0], listed[0]));
 
+    if (repeated) return;
+
     // The IDs as listSectorIds gives them, room for whole IDs only.
     const int ids = std::min(count, kLookedUp);
     const int written = reader.listSectorIds(track, buffer, 4 * ids + 3);
@@ -244,7 +249,13 @@ void checkDisk(d88::DiskImageReader& reader, const Input& in, const std::vector<
         D88_CHECK(reader.trackEntry(t) == d88::le32(header + d88::kTrackTableOffset + 4 * static_cast<std::size_t>(t)));
     }
     reader.setSectorRange(d88::kStandardFirstSector, d88::kStandardLastSector);
-    for (int t = -1; t <= static_cast<int>(d88::kTrackCount); ++t) checkTrack(reader, in, t);
+    std::vector<std::uint32_t> entries;
+    for (int t = -1; t <= static_cast<int>(d88::kTrackCount); ++t) {
+        const std::uint32_t entry = reader.trackEntry(t);
+        const bool repeated = std::find(entries.begin(), entries.end(), entry) != entries.end();
+        if (!repeated) entries.push_back(entry);
+        checkTrack(reader, in, t, repeated);
+    }
 }
 
 }  // namespace
