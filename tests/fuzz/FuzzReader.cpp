@@ -216,9 +216,12 @@ void checkTrack(d88::DiskImageReader& reader, const Input& in, int track, bool r
     for (int i = 0; i < ids; ++i) {
         checkLookup(reader, in, {track, listed[i].c, listed[i].h, listed[i].r, listed[i].n}, count);
     }
-    // The IDs a standard track holds, listed or not.
+    // The IDs a standard track holds, unless looked up above already.
     for (int r = 1; r <= 16; ++r) {
-        checkLookup(reader, in, {track, standard.c, standard.h, r, standard.n}, count);
+        const SectorAddress at{track, standard.c, standard.h, r, standard.n};
+        if (std::none_of(listed, listed + ids, [&](const SectorEntry& e) { return hasId(e, at); })) {
+            checkLookup(reader, in, at, count);
+        }
     }
     // A track's worth of sectors from its first one, with the reader's
     // sector range at the cuts' 1..16.

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -47,7 +46,11 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "%s: cannot open\n", file.string().c_str());
                 return 1;
             }
-            const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            std::vector<char> bytes(static_cast<std::size_t>(fs::file_size(file)));
+            if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
+                std::fprintf(stderr, "%s: cannot read\n", file.string().c_str());
+                return 1;
+            }
             // An empty file still passes a valid pointer, as libFuzzer does.
             static const std::uint8_t none = 0;
             LLVMFuzzerTestOneInput(bytes.empty() ? &none : reinterpret_cast<const std::uint8_t*>(bytes.data()),
