@@ -251,7 +251,7 @@ void checkDisk(d88::DiskImageReader& reader, const Input& in, const std::vector<
     for (int t = 0; t < static_cast<int>(d88::kTrackCount); ++t) {
         D88_CHECK(reader.trackEntry(t) == d88::le32(header + d88::kTrackTableOffset + 4 * static_cast<std::size_t>(t)));
     }
-    reader.setSectorRange(d88::kStandardFirstSector, d88::kStandardLastSector);
+    reader.setSectorRange(d88::kStandardTrack.firstSector, d88::kStandardTrack.lastSector);
     std::vector<std::uint32_t> entries;
     for (int t = -1; t <= static_cast<int>(d88::kTrackCount); ++t) {
         const std::uint32_t entry = reader.trackEntry(t);
