@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstddef>
 
 #include "ByteSource.h"
 
@@ -25,7 +26,7 @@ public:
     // else; false otherwise, with the reason in error().
     bool open(const char* path);
     void close();
-    bool isOpen() const { return file_ != nullptr; }
+    bool isOpen() const;
 
     std::int64_t size() const override { return size_; }
     bool read(std::int64_t offset, unsigned char* dest, std::size_t count) override;
@@ -37,12 +38,16 @@ private:
     bool fill(std::int64_t offset);
     bool fail(int error);
 
+#ifdef _WIN32
     std::FILE* file_ = nullptr;
+    std::int64_t fileOffset_ = -1;  // where the file itself stands, -1 when unknown
+#else
+    int fd_ = -1;  // read with pread: one system call per window, no seeks
+#endif
     std::int64_t size_ = 0;
     int error_ = 0;
     std::int64_t windowStart_ = 0;  // file offset of window_[0]
     std::size_t windowLength_ = 0;  // valid bytes in window_
-    std::int64_t fileOffset_ = -1;  // where the file itself stands, -1 when unknown
     unsigned char window_[kWindowSize] = {};
 };
 

@@ -20,7 +20,10 @@ json bytesField(const std::string& bytes) {
         std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned char>(ch));
         hex += pair;
     }
-    return {{"hex", hex}, {"text", printable(bytes)}};
+    json out = json::object();
+    out["hex"] = std::move(hex);
+    out["text"] = printable(bytes);
+    return out;
 }
 
 const char* oddityCode(TrackOddity oddity) {
@@ -57,114 +60,132 @@ const char* statusCode(CutStatus status) {
     return "";
 }
 
+// Objects are filled field by field and arrays by moves: the library's
+// initializer lists copy every value, which costs most of the time on a disk
+// of a thousand sectors.
 json sectorJson(const SectorReport& s, const std::vector<CutReport>& cuts) {
-    json names = json::array();
-    for (int i : s.cuts) names.push_back(cuts[static_cast<std::size_t>(i)].cut.name);
     const SectorEntry& e = s.entry;
-    return {{"c", e.c},           {"h", e.h},
-            {"r", e.r},           {"n", e.n},
-            {"sector_count", e.count},
-            {"density", e.density},
-            {"deleted", e.deleted},
-            {"status", e.status},
-            {"data_size", e.dataSize},
-            {"data_offset", e.dataOffset},
-            {"data_present", e.available},
-            {"repeated", s.repeated},
-            {"other_id", s.otherId},
-            {"other_size_code", s.otherSizeCode},
-            {"short_data", s.shortData},
-            {"cuts", names}};
+    json out = json::object();
+    out["c"] = e.c;
+    out["h"] = e.h;
+    out["r"] = e.r;
+    out["n"] = e.n;
+    out["sector_count"] = e.count;
+    out["density"] = e.density;
+    out["deleted"] = e.deleted;
+    out["status"] = e.status;
+    out["data_size"] = e.dataSize;
+    out["data_offset"] = e.dataOffset;
+    out["data_present"] = e.available;
+    out["repeated"] = s.repeated;
+    out["other_id"] = s.otherId;
+    out["other_size_code"] = s.otherSizeCode;
+    out["short_data"] = s.shortData;
+    json& names = out["cuts"] = json::array();
+    for (int i : s.cuts) names.push_back(cuts[static_cast<std::size_t>(i)].cut.name);
+    return out;
 }
 
 json trackJson(const TrackReport& t, const std::vector<CutReport>& cuts) {
-    json out = {{"index", t.index}, {"entry", t.entry}, {"cylinder", t.cylinder()}, {"head", t.head()},
-                {"state", t.pastDiskSize ? "past_disk_size" : "present"}};
+    json out = json::object();
+    out["index"] = t.index;
+    out["entry"] = t.entry;
+    out["cylinder"] = t.cylinder();
+    out["head"] = t.head();
+    out["state"] = t.pastDiskSize ? "past_disk_size" : "present";
     if (t.pastDiskSize) return out;
-    json oddities = json::array();
-    for (TrackOddity oddity : t.oddities) oddities.push_back(oddityCode(oddity));
-    json sectors = json::array();
-    for (const SectorReport& s : t.sectors) sectors.push_back(sectorJson(s, cuts));
     out["standard"] = t.oddities.empty();
     out["in_order"] = t.inOrder;
-    out["oddities"] = oddities;
+    json& oddities = out["oddities"] = json::array();
+    for (TrackOddity oddity : t.oddities) oddities.push_back(oddityCode(oddity));
     out["missing_sectors"] = t.missing;
     out["repeated_sectors"] = t.repeated;
     out["extra_sectors"] = t.extra;
-    out["sectors"] = sectors;
+    json& sectors = out["sectors"] = json::array();
+    for (const SectorReport& s : t.sectors) sectors.push_back(sectorJson(s, cuts));
     return out;
 }
 
 json diskJson(const DiskReport& d, const std::vector<CutReport>& cuts) {
-    json tracks = json::array();
+    json out = json::object();
+    out["index"] = d.index;
+    out["offset"] = d.offset;
+    out["size_field"] = d.sizeField;
+    out["bytes_present"] = d.bytesPresent;
+    out["size_agrees"] = d.sizeAgrees();
+    out["size_past_int_max"] = d.sizePastIntMax;
+    out["media_type"] = d.mediaType;
+    out["write_protect"] = d.writeProtect;
+    out["name"] = bytesField(d.name);
+    json& tracks = out["tracks"] = json::array();
     for (const TrackReport& t : d.tracks) tracks.push_back(trackJson(t, cuts));
-    return {{"index", d.index},
-            {"offset", d.offset},
-            {"size_field", d.sizeField},
-            {"bytes_present", d.bytesPresent},
-            {"size_agrees", d.sizeAgrees()},
-            {"size_past_int_max", d.sizePastIntMax},
-            {"media_type", d.mediaType},
-            {"write_protect", d.writeProtect},
-            {"name", bytesField(d.name)},
-            {"tracks", tracks}};
+    return out;
 }
 
-json addressJson(const SectorAddress& a) { return {{"track", a.track}, {"c", a.c}, {"h", a.h}, {"r", a.r}, {"n", a.n}}; }
+json addressJson(const SectorAddress& a) {
+    json out = json::object();
+    out["track"] = a.track;
+    out["c"] = a.c;
+    out["h"] = a.h;
+    out["r"] = a.r;
+    out["n"] = a.n;
+    return out;
+}
 
 json cutJson(const CutReport& report) {
     const Cut& cut = report.cut;
     const CutOutcome& o = report.outcome;
-    json sectors = json::array();
-    for (const UsedSector& used : o.sectors) {
-        json sector = addressJson(used.address);
-        sector["data_offset"] = used.dataOffset;
-        sectors.push_back(sector);
-    }
-    json out = {{"name", cut.name},
-                {"start", addressJson({cut.track, cut.cylinder, cut.head, cut.sector, cut.sizeCode})},
-                {"skip", cut.skip},
-                {"length", cut.length},
-                {"outcome", statusCode(o.status)},
-                {"bytes_read", o.bytesRead},
-                {"first_unread", nullptr},
-                {"sectors", sectors}};
+    json out = json::object();
+    out["name"] = cut.name;
+    out["start"] = addressJson({cut.track, cut.cylinder, cut.head, cut.sector, cut.sizeCode});
+    out["skip"] = cut.skip;
+    out["length"] = cut.length;
+    out["outcome"] = statusCode(o.status);
+    out["bytes_read"] = o.bytesRead;
+    json& unread = out["first_unread"] = nullptr;
     if (o.status != CutStatus::Whole) {
-        json unread = addressJson(o.firstUnread);
+        unread = addressJson(o.firstUnread);
         unread["reason"] = reasonCode(o.why);
         if (o.why.status == Lookup::Found || o.why.status == Lookup::CutShort) {
             unread["data_size"] = o.why.sector.dataSize;
             unread["data_present"] = o.why.sector.available;
         }
-        out["first_unread"] = unread;
+    }
+    json& sectors = out["sectors"] = json::array();
+    for (const UsedSector& used : o.sectors) {
+        json sector = addressJson(used.address);
+        sector["data_offset"] = used.dataOffset;
+        sectors.push_back(std::move(sector));
     }
     return out;
 }
 
 json imageJson(const ImageReport& image) {
     static const char* const kStatus[] = {"ok", "cannot_open", "cannot_read"};
-    json out = {{"path", bytesField(image.name)}, {"status", kStatus[static_cast<int>(image.status)]}};
+    json out = json::object();
+    out["path"] = bytesField(image.name);
+    out["status"] = kStatus[static_cast<int>(image.status)];
     if (image.status != ImageStatus::Ok) {
         out["error"] = errorText(image.error);
         return out;
     }
-    json disks = json::array();
-    for (const DiskReport& d : image.disks) disks.push_back(diskJson(d, image.cuts));
-    json cuts = json::array();
-    for (const CutReport& c : image.cuts) cuts.push_back(cutJson(c));
     out["size"] = image.size;
-    out["disks"] = disks;
-    out["cuts"] = cuts;
+    json& disks = out["disks"] = json::array();
+    for (const DiskReport& d : image.disks) disks.push_back(diskJson(d, image.cuts));
+    json& cuts = out["cuts"] = json::array();
+    for (const CutReport& c : image.cuts) cuts.push_back(cutJson(c));
     return out;
 }
 
 }  // namespace
 
 std::string renderJson(const std::vector<ImageReport>& images) {
-    json list = json::array();
+    json document = json::object();
+    document["format_version"] = kJsonFormatVersion;
+    document["program"] = "d88info";
+    document["version"] = D88_VERSION;
+    json& list = document["images"] = json::array();
     for (const ImageReport& image : images) list.push_back(imageJson(image));
-    const json document = {
-        {"format_version", kJsonFormatVersion}, {"program", "d88info"}, {"version", D88_VERSION}, {"images", list}};
     return document.dump(1) + "\n";
 }
 
