@@ -13,6 +13,7 @@ let language = preferredLanguage(navigator.languages ?? [navigator.language]);
 let state = 'loading';
 let current = null;  // { name, result, urls } of the last file answered
 let chosenAt = 0;
+let pending = null;  // a file chosen while the worker was busy, taken next
 let urls = [];
 
 function setState(next) {
@@ -76,19 +77,24 @@ worker.onmessage = ({ data }) => {
   }
   render();
   if (state === 'done' || state === 'error') {
-    performance.measure('d88cut:chosen-to-table', { start: chosenAt });
+    const start = chosenAt;
+    requestAnimationFrame(() => performance.measure('d88cut:chosen-to-table', { start }));
   }
-  input.disabled = state === 'loading' || state === 'working';
+  if (pending && state !== 'loading') choose(pending);
 };
 
 function choose(file) {
-  if (!file || state === 'loading' || state === 'working') return;
+  if (!file) return;
+  if (state === 'loading' || state === 'working') {
+    pending = file;
+    return;
+  }
+  pending = null;
   chosenAt = performance.now();
   for (const url of urls) URL.revokeObjectURL(url);
   urls = [];
   current = { name: file.name, result: null };
   setState('working');
-  input.disabled = true;
   render();
   worker.postMessage({ file });
 }
@@ -119,5 +125,4 @@ languageSelect.addEventListener('change', () => {
   render();
 });
 
-input.disabled = true;
 render();
