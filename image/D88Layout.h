@@ -17,6 +17,7 @@ constexpr std::size_t kImageHeaderSize = 0x2B0;    // 688 bytes
 constexpr std::size_t kNameOffset = 0x00;          // disk name, zero-padded
 constexpr std::size_t kNameFieldSize = 17;         // of which the first 16 bytes are the name
 constexpr std::size_t kNameLength = 16;
+constexpr std::size_t kWriteProtectOffset = 0x1A;  // write-protect flag
 constexpr std::size_t kMediaTypeOffset = 0x1B;     // media type byte, not interpreted
 constexpr std::size_t kDiskSizeOffset = 0x1C;      // u32: bytes from this header to the disk's end
 constexpr std::size_t kTrackTableOffset = 0x20;    // u32 per track: offset from the disk start, 0 = absent
@@ -34,6 +35,9 @@ constexpr std::size_t kHeadOffset = 0x01;          // H
 constexpr std::size_t kRecordOffset = 0x02;        // R, the sector number
 constexpr std::size_t kSizeCodeOffset = 0x03;      // N: nominal data length 128 << N
 constexpr std::size_t kSectorCountOffset = 0x04;   // u16: sectors in this track
+constexpr std::size_t kDensityOffset = 0x06;       // density
+constexpr std::size_t kDeletedOffset = 0x07;       // deleted-data mark
+constexpr std::size_t kStatusOffset = 0x08;        // status of the sector's reading
 constexpr std::size_t kDataSizeOffset = 0x0E;      // u16: data bytes that follow this header
 
 static_assert(kDataSizeOffset + 2 == kSectorHeaderSize, "the data size closes the sector header");

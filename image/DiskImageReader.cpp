@@ -1,29 +1,34 @@
 #include "DiskImageReader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
+#include <iterator>
 
 namespace d88 {
 
 bool DiskImageReader::open(const char* path) {
-    // Whatever was open is closed; the selected disk's state goes with it so
-    // that nothing of an earlier image can be read through a later one.
-    file_.close();
-    diskCount_ = 0;
-    if (path == nullptr) {
-        mediaType_ = -1;
-        return true;
+    closeImage();
+    openError_ = 0;
+    if (path == nullptr) return true;
+    if (!file_.open(path)) {
+        openError_ = file_.error();
+        return false;
     }
-    clearSelection();
-    if (!file_.open(path)) return false;
+    return open(static_cast<ByteSource&>(file_));
+}
+
+bool DiskImageReader::open(ByteSource& source) {
+    if (&source != &file_) closeImage();
+    source_ = &source;
+    readError_ = 0;
 
     unsigned char header[kImageHeaderSize];
     std::int64_t position = 0;
-    while (diskCount_ < kMaxDisks) {
-        file_.seek(position);
-        if (!file_.read(header, sizeof header)) break;
-        diskStarts_[diskCount_++] = static_cast<int>(position);
+    while (diskCount_ < kMaxDisks && source.size() - position >= static_cast<std::int64_t>(sizeof header)) {
+        if (!readAt(position, header, sizeof header)) return false;
+        diskStarts_[diskCount_++] = position;
         position += le32(header + kDiskSizeOffset);
         // A disk that ends past INT_MAX cannot locate a next disk.
         if (position > INT_MAX) break;
@@ -31,27 +36,48 @@ bool DiskImageReader::open(const char* path) {
     return true;
 }
 
+void DiskImageReader::closeImage() {
+    file_.close();
+    source_ = nullptr;
+    readError_ = 0;
+    diskCount_ = 0;
+    clearSelection();
+}
+
 void DiskImageReader::clearSelection() {
     diskStart_ = -1;
-    mediaType_ = -1;
+    diskLimit_ = 0;
     diskSize_ = 0;
+    std::fill(std::begin(trackTable_), std::end(trackTable_), 0u);
+    mediaType_ = -1;
+    writeProtect_ = 0;
     std::memset(diskName_, 0, sizeof diskName_);
 }
 
+bool DiskImageReader::readAt(std::int64_t offset, unsigned char* dest, std::size_t count) {
+    if (readError_ != 0) return false;
+    if (source_->read(offset, dest, count)) return true;
+    readError_ = source_->error() != 0 ? source_->error() : EIO;
+    return false;
+}
+
 bool DiskImageReader::selectDisk(int index) {
-    if (!file_.isOpen()) return false;
+    if (source_ == nullptr) return false;
     clearSelection();
     if (index < 0 || index >= diskCount_) return false;
 
     unsigned char header[kImageHeaderSize];
+    if (!readAt(diskStarts_[index], header, sizeof header)) return false;
     diskStart_ = diskStarts_[index];
-    file_.seek(diskStart_);
-    if (!file_.read(header, sizeof header)) return false;
-
+    // Walks stop where the next disk found begins; the last disk's run on
+    // to the end of the file, so that one whose size field is too small
+    // loses nothing.
+    diskLimit_ = index + 1 < diskCount_ ? diskStarts_[index + 1] : source_->size();
     for (std::size_t t = 0; t < kTrackCount; ++t) {
         trackTable_[t] = le32(header + kTrackTableOffset + kTrackEntrySize * t);
     }
     mediaType_ = header[kMediaTypeOffset];
+    writeProtect_ = header[kWriteProtectOffset];
     diskSize_ = le32(header + kDiskSizeOffset);
     for (std::size_t i = 0; i < kNameLength && header[kNameOffset + i] != 0; ++i) {
         diskName_[i] = static_cast<char>(header[kNameOffset + i]);
@@ -67,48 +93,67 @@ bool DiskImageReader::hasTrack(int track) const {
     // A size past INT_MAX lets no track pass, and an entry within the size is
     // then within int range too.
     const std::uint32_t entry = trackEntry(track);
-    return file_.isOpen() && entry != 0 && diskSize_ <= static_cast<std::uint32_t>(INT_MAX) &&
+    return source_ != nullptr && entry != 0 && diskSize_ <= static_cast<std::uint32_t>(INT_MAX) &&
            entry <= diskSize_;
 }
 
-bool DiskImageReader::seekTrack(int track) {
-    if (!hasTrack(track)) return false;
-    file_.seek(static_cast<std::int64_t>(diskStart_) + trackTable_[track]);
-    return true;
-}
-
-int DiskImageReader::readSector(int track, int c, int h, int r, int n, unsigned char* dest,
-                                int limit) {
-    if (!seekTrack(track)) return 0;
+template <typename Visit>
+Lookup DiskImageReader::walkTrack(int track, Visit&& visit, int* headers) {
+    if (headers != nullptr) *headers = 0;
+    if (readError_ != 0) return Lookup::ReadError;
+    if (!hasTrack(track)) return Lookup::TrackAbsent;
+    std::int64_t position = diskStart_ + trackTable_[track];
     unsigned char header[kSectorHeaderSize];
-    // The walk ends at the header that counts itself last, at a count of 0, or
-    // at the end of the file; each pass consumes a header, so it is bounded.
-    for (std::int64_t i = 0;; ++i) {
-        if (!file_.read(header, sizeof header)) return 0;
+    // The walk ends at a header whose count is 0 (never a sector), at the
+    // header that counts itself last, once it has passed as many headers as
+    // the largest count any header gave (each of them then says the track is
+    // over), or where a header would pass the end of the disk's part of the
+    // file. It therefore reads at most 65,535 headers.
+    int largestCount = 0;
+    for (int i = 0; diskLimit_ - position >= static_cast<std::int64_t>(sizeof header); ++i) {
+        if (!readAt(position, header, sizeof header)) return Lookup::ReadError;
+        if (headers != nullptr) ++*headers;
         const int count = le16(header + kSectorCountOffset);
-        if (count == 0) return 0;
-        const int dataSize = le16(header + kDataSizeOffset);
-        if (header[kCylinderOffset] == c && header[kHeadOffset] == h &&
-            header[kRecordOffset] == r && header[kSizeCodeOffset] == n) {
-            const int size = std::min(dataSize, std::max(limit, 0));
-            return file_.read(dest, static_cast<std::size_t>(size)) ? size : 0;
-        }
-        file_.skip(dataSize);
-        if (i == count - 1) return 0;
+        if (count == 0) break;
+        SectorEntry entry;
+        entry.c = header[kCylinderOffset];
+        entry.h = header[kHeadOffset];
+        entry.r = header[kRecordOffset];
+        entry.n = header[kSizeCodeOffset];
+        entry.count = count;
+        entry.density = header[kDensityOffset];
+        entry.deleted = header[kDeletedOffset];
+        entry.status = header[kStatusOffset];
+        entry.dataSize = le16(header + kDataSizeOffset);
+        entry.dataOffset = position + static_cast<std::int64_t>(sizeof header);
+        entry.available = static_cast<int>(
+            std::clamp<std::int64_t>(diskLimit_ - entry.dataOffset, 0, entry.dataSize));
+        if (visit(static_cast<const SectorEntry&>(entry))) return Lookup::Found;
+        position = entry.dataOffset + entry.dataSize;
+        largestCount = std::max(largestCount, count);
+        if (i == count - 1 || i + 1 >= largestCount) break;
     }
+    return Lookup::NotFound;
 }
 
-int DiskImageReader::readRun(int track, int c, int h, int r, int n, unsigned char* dest,
-                             int length) {
-    const int chunk = nominalLength(n);
-    int done = 0;
-    while (done < length) {
-        const int want = std::min(chunk, length - done);
-        if (readSector(track, c, h, r, n, dest + done, want) < want) return done;
-        done += want;
-        nextSector(track, c, h, r);
+SectorLookup DiskImageReader::findSector(const SectorAddress& at) {
+    SectorLookup result{Lookup::NotFound, {}};
+    result.status = walkTrack(at.track, [&](const SectorEntry& entry) {
+        if (entry.c != at.c || entry.h != at.h || entry.r != at.r || entry.n != at.n) return false;
+        result.sector = entry;
+        return true;
+    });
+    if (result.status == Lookup::Found && result.sector.available < result.sector.dataSize) {
+        result.status = Lookup::CutShort;
     }
-    return done;
+    return result;
+}
+
+int DiskImageReader::readSector(int track, int c, int h, int r, int n, unsigned char* dest, int limit) {
+    const SectorLookup found = findSector({track, c, h, r, n});
+    if (found.status != Lookup::Found && found.status != Lookup::CutShort) return 0;
+    const int size = std::min(found.sector.available, std::max(limit, 0));
+    return readAt(found.sector.dataOffset, dest, static_cast<std::size_t>(size)) ? size : 0;
 }
 
 void DiskImageReader::nextSector(int& track, int& c, int& h, int& r) const {
@@ -128,21 +173,33 @@ void DiskImageReader::nextSector(int& track, int& c, int& h, int& r) const {
     r = firstSector_;
 }
 
+TrackListing DiskImageReader::listSectors(int track, SectorEntry* dest, int capacity) {
+    TrackListing listing{Lookup::Found, 0, 0, false};
+    const Lookup walked = walkTrack(
+        track,
+        [&](const SectorEntry& entry) {
+            if (listing.count >= capacity) {
+                listing.full = true;
+                return true;
+            }
+            dest[listing.count++] = entry;
+            return false;
+        },
+        &listing.headers);
+    if (walked == Lookup::TrackAbsent || walked == Lookup::ReadError) listing.status = walked;
+    return listing;
+}
+
 int DiskImageReader::listSectorIds(int track, unsigned char* dest, int length) {
-    if (!seekTrack(track)) return 0;
-    unsigned char header[kSectorHeaderSize];
     int written = 0;
-    for (std::int64_t i = 0; length - written >= 4; ++i) {
-        if (!file_.read(header, sizeof header)) break;
-        const int count = le16(header + kSectorCountOffset);
-        if (count == 0) break;  // such a header is never a sector
-        dest[written++] = header[kCylinderOffset];
-        dest[written++] = header[kHeadOffset];
-        dest[written++] = header[kRecordOffset];
-        dest[written++] = header[kSizeCodeOffset];
-        file_.skip(le16(header + kDataSizeOffset));
-        if (i == count - 1) break;
-    }
+    walkTrack(track, [&](const SectorEntry& entry) {
+        if (length - written < 4) return true;
+        dest[written++] = entry.c;
+        dest[written++] = entry.h;
+        dest[written++] = entry.r;
+        dest[written++] = entry.n;
+        return false;
+    });
     return written;
 }
 

@@ -1,12 +1,23 @@
 // The d88cut command: checks its arguments, opens the image, selects its
-// first disk and makes every built-in cut into the current directory.
+// first disk and makes every built-in cut into a sink.
 #pragma once
+
+#include <string>
+
+#include "DiskImageReader.h"
+#include "OutputSink.h"
 
 namespace d88 {
 
-// Runs the command on an argument vector (program name first) and returns the
-// exit status: 0, or 1 for a wrong argument count, an image that cannot be
-// opened, or an output file or standard output that could not be written.
-int runCutCommand(int argc, char** argv);
+// Runs the command on an argument vector (program name first) with the
+// process's reader, a cut buffer of kCutBufferSize bytes and the sink the
+// files go to. Returns the exit status: 0, or 1 for a wrong argument count,
+// an image that cannot be opened or read, or an output file or standard
+// output that could not be written.
+int runCutCommand(int argc, char** argv, DiskImageReader& reader, unsigned char* buffer, OutputSink& sink);
+
+// The cuts of an image the reader has open, announced on standard output;
+// image names it in messages. Returns the exit status as above.
+int cutImage(DiskImageReader& reader, const std::string& image, unsigned char* buffer, OutputSink& sink);
 
 }  // namespace d88

@@ -22,7 +22,8 @@ struct Cut {
     int length;     // bytes written
 };
 
-// One row of a numbered table. C and H follow from the track index.
+// One row of a numbered table. C and H follow from the track index; every
+// row reads sectors of the standard size code.
 struct CutEntry {
     int track;
     int firstSector;
@@ -50,8 +51,11 @@ inline constexpr CutEntry kMbTable[] = {
     {56, 11, 0x600}, {57, 1, 0x700}, {73, 2, 0x400}, {0, 0, 0},
 };
 
-// Sector size code of every numbered cut: 256-byte sectors.
-constexpr int kTableSizeCode = 1;
+// The layout every built-in cut assumes, and that a standard track has:
+// sectors 1 to 16 of size code 1 (256 bytes).
+constexpr int kStandardFirstSector = 1;
+constexpr int kStandardLastSector = 16;
+constexpr int kStandardSizeCode = 1;
 
 // Calls visit(const Cut&) for every cut in order: the named cuts, every MA row,
 // then every MB row. A table's counter rises for every row, so a file's number
@@ -72,7 +76,7 @@ void forEachCut(Visit&& visit) {
         int counter = 0;
         for (const CutEntry* row = table.rows; row->track != 0; ++row) {
             Cut cut{{}, row->track, row->track >> 1, row->track & 1, row->firstSector,
-                    kTableSizeCode, 0, row->length};
+                    kStandardSizeCode, 0, row->length};
             std::snprintf(cut.name, sizeof cut.name, table.pattern, counter++);
             visit(static_cast<const Cut&>(cut));
         }

@@ -1,131 +1,111 @@
 #include "InfoCommand.h"
 
-#include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <system_error>
+#include <vector>
 
-#include "Cuts.h"
-#include "DiskImageReader.h"
-#include "ExtractFile.h"
+#include "DiskMap.h"
+#include "ErrorText.h"
+#include "ImageReport.h"
+#include "JsonReport.h"
+#include "OutputFile.h"
 #include "Printable.h"
-#include "TrackReport.h"
+#include "TextReport.h"
 
 namespace d88 {
 namespace {
 
-// Sectors listed per track; a track that fills the listing is said to hold more.
-constexpr int kListedSectors = 64;
-
-// Of the cut buffer's size, so that every cut fits as it does for d88cut.
-unsigned char runBuffer[kCutBufferSize];
-
 const char* const kHelp =
-    "Shows what a D88 disk image holds and what d88cut would cut from it.\n"
+    "Shows what D88 disk images hold and what d88cut would cut from them.\n"
     "Prints one line per disk, one per present track with its sector IDs, and for the\n"
-    "first disk one line per cut: whole, short or not written. Writes no file.\n";
+    "first disk one line per cut: whole, short or not written. Writes no file.\n"
+    "  --json      one JSON document for all the images instead of the text\n"
+    "  --map FILE  also write the first disk's map of one image to FILE, as SVG\n"
+    "  --help      this text\n"
+    "  --version   the program's version\n";
 
-void printDisks(DiskImageReader& reader) {
-    for (int disk = 0; disk < reader.diskCount(); ++disk) {
-        reader.selectDisk(disk);
-        std::printf("disk %d: offset %d, size %lu, media type 0x%02X, name %s\n", disk, reader.diskStart(),
-                    static_cast<unsigned long>(reader.diskSizeField()), static_cast<unsigned>(reader.mediaType()),
-                    quoted(reader.diskName()).c_str());
-        if (reader.diskSizeField() > static_cast<std::uint32_t>(INT_MAX)) {
-            std::printf("disk %d: size past %d: every track reads as absent\n", disk, INT_MAX);
-            continue;
-        }
-        for (int track = 0; track < static_cast<int>(kTrackCount); ++track) {
-            const std::uint32_t entry = reader.trackEntry(track);
-            if (entry == 0) continue;
-            if (!reader.hasTrack(track)) {
-                std::printf("disk %d track %d: entry %lu lies past the disk size; read as absent\n", disk, track,
-                            static_cast<unsigned long>(entry));
-                continue;
-            }
-            unsigned char ids[4 * (kListedSectors + 1)];
-            const int count = reader.listSectorIds(track, ids, static_cast<int>(sizeof ids)) / 4;
-            const bool more = count > kListedSectors;
-            std::printf("disk %d track %d: %s\n", disk, track,
-                        describeTrack(track, entry, ids, more ? kListedSectors : count, more).c_str());
+struct Options {
+    bool json = false;
+    const char* map = nullptr;
+    std::vector<const char*> images;
+};
+
+// Parses the arguments; false for a usage error.
+bool parse(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--json") == 0) {
+            options.json = true;
+        } else if (std::strcmp(arg, "--map") == 0) {
+            if (i + 1 >= argc || options.map != nullptr) return false;
+            options.map = argv[++i];
+        } else if (arg[0] == '-' && arg[1] != '\0') {
+            return false;
+        } else {
+            options.images.push_back(arg);
         }
     }
+    return !options.images.empty() && (options.map == nullptr || options.images.size() == 1);
 }
 
-// Why the sector at this address ends a run.
-std::string whyUnread(DiskImageReader& reader, int track, int c, int h, int r, int n, int chunk) {
-    if (!reader.hasTrack(track)) return "track absent";
-    const int got = reader.readSector(track, c, h, r, n, runBuffer, chunk);
-    if (got == 0) return "sector not found";
-    return "sector holds " + std::to_string(got) + " of " + std::to_string(chunk) + " bytes";
+bool flushed() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+    std::fputs("d88info: standard output: cannot write\n", stderr);
+    return false;
 }
 
-void printCuts(DiskImageReader& reader) {
-    prepareForCutting(reader);
-    forEachCut([&](const Cut& cut) {
-        const int wanted = cut.skip + cut.length;
-        const int got = reader.readRun(cut.track, cut.cylinder, cut.head, cut.sector, cut.sizeCode, runBuffer, wanted);
-        if (got == wanted) {
-            std::printf("cut %s: %d bytes: whole\n", cut.name, cut.length);
-            return;
-        }
-        // Every chunk before the one that failed was whole: step past them.
-        const int chunk = nominalLength(cut.sizeCode);
-        int track = cut.track, c = cut.cylinder, h = cut.head, r = cut.sector;
-        for (int read = 0; read < got; read += chunk) reader.nextSector(track, c, h, r);
-        const std::string where = "first unread sector track " + std::to_string(track) + " C " + std::to_string(c) +
-                                  " H " + std::to_string(h) + " R " + std::to_string(r) + " N " +
-                                  std::to_string(cut.sizeCode) + " (" +
-                                  whyUnread(reader, track, c, h, r, cut.sizeCode, chunk) + ")";
-        if (got == 0) {
-            std::printf("cut %s: %d bytes: not written, %s\n", cut.name, cut.length, where.c_str());
-        } else {
-            std::printf("cut %s: %d bytes: short, %d bytes read, %s\n", cut.name, cut.length,
-                        got > cut.skip ? got - cut.skip : 0, where.c_str());
-        }
-    });
+void reportFailure(const ImageReport& image) {
+    std::fprintf(stderr, "d88info: %s: %s: %s\n", printable(image.name).c_str(),
+                 image.status == ImageStatus::CannotOpen ? "cannot open" : "cannot read",
+                 errorText(image.error).c_str());
 }
 
 }  // namespace
 
-int runInfoCommand(int argc, char** argv) {
-    const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "d88info";
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::printf("Usage: %s IMAGE\n%s", program, kHelp);
-        return 0;
+int runInfoCommand(int argc, char** argv, DiskImageReader& reader, unsigned char* buffer) {
+    const std::string program = printable(argc > 0 && argv[0] != nullptr ? argv[0] : "d88info");
+    const std::string usage = "Usage: " + program + " [--json] [--map FILE] IMAGE...\n";
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::printf("%s%s", usage.c_str(), kHelp);
+            return flushed() ? 0 : 1;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("d88info %s\n", D88_VERSION);
+            return flushed() ? 0 : 1;
+        }
     }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("d88info %s\n", D88_VERSION);
-        return 0;
-    }
-    if (argc != 2) {
-        std::fprintf(stderr, "Usage: %s IMAGE\n", program);
+    Options options;
+    if (!parse(argc, argv, options)) {
+        std::fputs(usage.c_str(), stderr);
         return 1;
     }
 
-    DiskImageReader reader;
-    errno = 0;
-    if (!reader.open(argv[1])) {
-        const int error = errno != 0 ? errno : ENOENT;
-        std::fprintf(stderr, "d88info: %s: cannot open: %s\n", printable(argv[1]).c_str(),
-                     std::generic_category().message(error).c_str());
-        return 1;
+    bool failed = false;
+    std::vector<ImageReport> images;
+    for (const char* path : options.images) {
+        ImageReport image = reportImageFile(reader, path, buffer);
+        if (image.status != ImageStatus::Ok) {
+            reportFailure(image);
+            failed = true;
+        } else if (!options.json) {
+            std::fputs(renderText(image).c_str(), stdout);
+        }
+        if (options.json || options.map != nullptr) images.push_back(std::move(image));
     }
-    const std::string name = printable(argv[1]);
-    if (reader.diskCount() == 0) {
-        std::printf("image %s: no disk (no complete 688-byte image header)\n", name.c_str());
-    } else {
-        std::printf("image %s: %d %s\n", name.c_str(), reader.diskCount(), reader.diskCount() == 1 ? "disk" : "disks");
+    if (options.json) std::fputs(renderJson(images).c_str(), stdout);
+    if (options.map != nullptr && images.front().status == ImageStatus::Ok) {
+        const std::string svg = renderMap(images.front());
+        std::string reason;
+        if (!writeFileReplacing(options.map, reinterpret_cast<const unsigned char*>(svg.data()), svg.size(),
+                                reason)) {
+            std::fprintf(stderr, "d88info: %s: %s\n", printable(options.map).c_str(), reason.c_str());
+            failed = true;
+        }
     }
-    printDisks(reader);
-    printCuts(reader);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fputs("d88info: standard output: cannot write\n", stderr);
-        return 1;
-    }
-    return 0;
+    if (!flushed()) failed = true;
+    return failed ? 1 : 0;
 }
 
 }  // namespace d88

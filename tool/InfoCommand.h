@@ -1,12 +1,17 @@
-// The d88info command: shows what an image holds and what d88cut would cut
-// from it, without writing any file.
+// The d88info command: shows what images hold and what d88cut would cut from
+// them, as text, as one JSON document, or as a disk map, without writing any
+// file but the map.
 #pragma once
+
+#include "DiskImageReader.h"
 
 namespace d88 {
 
-// Runs the command on an argument vector (program name first) and returns the
-// exit status: 0 when the image could be opened (or for --help and
-// --version), 1 for a wrong argument count or an image that cannot be opened.
-int runInfoCommand(int argc, char** argv);
+// Runs the command on an argument vector (program name first) with a reader
+// and a cut buffer of kCutBufferSize bytes. Returns the exit status: 0 when
+// every image could be read (or for --help and --version), 1 for a usage
+// error, an image that could not be opened or read, or output that could not
+// be written.
+int runInfoCommand(int argc, char** argv, DiskImageReader& reader, unsigned char* buffer);
 
 }  // namespace d88

@@ -1,3 +1,20 @@
+#include <csignal>
+
+#include "CutRun.h"
+#include "DiskImageReader.h"
 #include "InfoCommand.h"
 
-int main(int argc, char** argv) { return d88::runInfoCommand(argc, argv); }
+namespace {
+
+d88::DiskImageReader reader;
+unsigned char cutBuffer[d88::kCutBufferSize];
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef SIGPIPE
+    // A pipe closed early is reported as output that could not be written.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+    return d88::runInfoCommand(argc, argv, reader, cutBuffer);
+}

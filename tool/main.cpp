@@ -1,3 +1,23 @@
-#include "CutCommand.h"
+#include <csignal>
 
-int main(int argc, char** argv) { return d88::runCutCommand(argc, argv); }
+#include "CutCommand.h"
+#include "CutRun.h"
+#include "DiskImageReader.h"
+
+namespace {
+
+// The process's one reader and cut buffer; they live until exit, which
+// closes the image.
+d88::DiskImageReader reader;
+unsigned char cutBuffer[d88::kCutBufferSize];
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef SIGPIPE
+    // A closed pipe on standard output is reported, not a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+    d88::DirectorySink sink;
+    return d88::runCutCommand(argc, argv, reader, cutBuffer, sink);
+}

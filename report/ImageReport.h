@@ -1,0 +1,91 @@
+// One report of an image: what it holds and what each cut gets, decided once
+// and rendered as text, JSON or a disk map. Renderers read only the report,
+// never the image.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "CutRun.h"
+#include "Cuts.h"
+#include "DiskImageReader.h"
+
+namespace d88 {
+
+// Sectors listed per track; a track that holds more says so.
+constexpr int kListedSectors = 64;
+
+// What is odd about a present track, in the order the text names them.
+enum class TrackOddity {
+    EntryInsideHeader,  // the entry points inside the 688-byte image header
+    NoSectorHeader,     // no sector header could be read
+    MissingSector,      // a sector of 1..16 is not there
+    RepeatedSector,     // a sector number occurs more than once
+    ExtraSector,        // a sector number outside 1..16
+    OtherSizeCode,      // a size code other than the standard one
+    OtherId,            // C or H other than the track index gives
+    MoreThanListed,     // more sectors than the listing holds
+};
+
+struct SectorReport {
+    SectorEntry entry;
+    bool repeated;         // an earlier sector of the track has the same number
+    bool otherId;          // its C or H is not the track's
+    bool otherSizeCode;    // its N is not the standard one
+    bool shortData;        // fewer data bytes than its size code says, or cut short
+    std::vector<int> cuts; // indices into ImageReport::cuts of the cuts that read it
+};
+
+struct TrackReport {
+    int index;
+    std::uint32_t entry;
+    bool pastDiskSize;  // the entry lies past the disk size: read as absent
+    int cylinder() const { return index / 2; }
+    int head() const { return index % 2; }
+    // The rest holds for a present track.
+    std::vector<SectorReport> sectors;  // in file order, at most kListedSectors
+    bool inOrder;                       // sector numbers rise in file order
+    std::vector<TrackOddity> oddities;
+    std::vector<int> missing, repeated, extra;  // sector numbers
+    int otherSizeCodes;
+    int otherIds;
+};
+
+struct DiskReport {
+    int index;
+    std::int64_t offset;
+    std::uint32_t sizeField;
+    std::int64_t bytesPresent;  // to the next disk found, or to the end of the file
+    bool sizePastIntMax;        // every track then reads as absent
+    int mediaType;
+    int writeProtect;
+    std::string name;                 // the name bytes, at most 16
+    std::vector<TrackReport> tracks;  // every non-zero entry, in track order
+    bool sizeAgrees() const { return sizeField == bytesPresent; }
+};
+
+struct CutReport {
+    Cut cut;
+    CutOutcome outcome;
+};
+
+enum class ImageStatus { Ok, CannotOpen, CannotRead };
+
+struct ImageReport {
+    std::string name;  // the path or file name, as given
+    ImageStatus status;
+    int error;                     // the system's error code when not Ok
+    std::int64_t size;             // bytes in the image
+    std::vector<DiskReport> disks;
+    std::vector<CutReport> cuts;  // every cut of d88cut, from the first disk
+};
+
+// Reports on the image the reader has open: its disks, their tracks and the
+// outcome of every cut. buffer holds kCutBufferSize bytes.
+ImageReport reportImage(DiskImageReader& reader, const std::string& name, unsigned char* buffer);
+
+// Opens path with the reader and reports on it, or says why it could not.
+ImageReport reportImageFile(DiskImageReader& reader, const char* path, unsigned char* buffer);
+
+}  // namespace d88

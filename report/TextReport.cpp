@@ -1,0 +1,115 @@
+#include "TextReport.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+
+#include "Printable.h"
+
+namespace d88 {
+namespace {
+
+std::string join(const std::vector<std::string>& parts, const char* separator) {
+    std::string out;
+    for (const std::string& part : parts) {
+        if (!out.empty()) out += separator;
+        out += part;
+    }
+    return out;
+}
+
+std::string joinNumbers(const std::vector<int>& numbers) {
+    std::vector<std::string> parts;
+    for (int n : numbers) parts.push_back(std::to_string(n));
+    return join(parts, ", ");
+}
+
+std::string oddityText(const TrackReport& track, TrackOddity oddity) {
+    switch (oddity) {
+        case TrackOddity::EntryInsideHeader:
+            return "entry " + std::to_string(track.entry) + " points inside the 688-byte image header";
+        case TrackOddity::NoSectorHeader: return "no sector header could be read";
+        case TrackOddity::MissingSector: return "missing sector " + joinNumbers(track.missing);
+        case TrackOddity::RepeatedSector: return "repeated sector " + joinNumbers(track.repeated);
+        case TrackOddity::ExtraSector: return "extra sector " + joinNumbers(track.extra);
+        case TrackOddity::OtherSizeCode:
+            return std::to_string(track.otherSizeCodes) + " of another size code than " +
+                   std::to_string(kStandardSizeCode);
+        case TrackOddity::OtherId:
+            return std::to_string(track.otherIds) + " with an ID other than C " + std::to_string(track.cylinder()) +
+                   " H " + std::to_string(track.head());
+        case TrackOddity::MoreThanListed: return "more sectors than the listing holds";
+    }
+    return "";
+}
+
+std::string trackText(const TrackReport& track) {
+    if (track.pastDiskSize) return "entry " + std::to_string(track.entry) + " lies past the disk size; read as absent";
+    if (track.oddities.empty()) {
+        return "sectors " + std::to_string(kStandardFirstSector) + "-" + std::to_string(kStandardLastSector) +
+               ", size code " + std::to_string(kStandardSizeCode) + (track.inOrder ? "" : ", stored out of order");
+    }
+    std::vector<std::string> ids, odd;
+    for (const SectorReport& s : track.sectors) {
+        ids.push_back(std::to_string(s.entry.c) + "/" + std::to_string(s.entry.h) + "/" + std::to_string(s.entry.r) +
+                      "/" + std::to_string(s.entry.n));
+    }
+    for (TrackOddity oddity : track.oddities) odd.push_back(oddityText(track, oddity));
+    const std::size_t count = track.sectors.size();
+    return std::to_string(count) + (count == 1 ? " sector" : " sectors") + (count > 0 ? " (C/H/R/N): " : "") +
+           join(ids, " ") + "; " + join(odd, "; ");
+}
+
+std::string cutText(const CutReport& report) {
+    const Cut& cut = report.cut;
+    const CutOutcome& outcome = report.outcome;
+    std::string line = "cut " + std::string(cut.name) + ": " + std::to_string(cut.length) + " bytes: ";
+    if (outcome.status == CutStatus::Whole) return line + "whole";
+    const SectorAddress& at = outcome.firstUnread;
+    const std::string where = "first unread sector track " + std::to_string(at.track) + " C " + std::to_string(at.c) +
+                              " H " + std::to_string(at.h) + " R " + std::to_string(at.r) + " N " +
+                              std::to_string(at.n) + " (" + unreadReason(report) + ")";
+    if (outcome.status == CutStatus::NotWritten) return line + "not written, " + where;
+    return line + "short, " + std::to_string(outcome.bytesRead) + " bytes read, " + where;
+}
+
+}  // namespace
+
+std::string unreadReason(const CutReport& cut) {
+    const CutOutcome& outcome = cut.outcome;
+    switch (outcome.why.status) {
+        case Lookup::TrackAbsent: return "track absent";
+        case Lookup::NotFound: return "sector not found";
+        case Lookup::ReadError: return "read error";
+        case Lookup::Found:
+        case Lookup::CutShort: break;
+    }
+    const int chunk = std::min(nominalLength(outcome.firstUnread.n), outcome.wanted - outcome.got);
+    return "sector holds " + std::to_string(outcome.why.sector.available) + " of " + std::to_string(chunk) + " bytes";
+}
+
+std::string renderText(const ImageReport& image) {
+    std::string out = "image " + printable(image.name) + ": ";
+    const std::size_t disks = image.disks.size();
+    out += disks == 0 ? "no disk (no complete 688-byte image header)"
+                      : std::to_string(disks) + (disks == 1 ? " disk" : " disks");
+    out += "\n";
+    for (const DiskReport& disk : image.disks) {
+        char mediaType[8];
+        std::snprintf(mediaType, sizeof mediaType, "0x%02X", static_cast<unsigned>(disk.mediaType));
+        const std::string prefix = "disk " + std::to_string(disk.index);
+        out += prefix + ": offset " + std::to_string(disk.offset) + ", size " + std::to_string(disk.sizeField) +
+               ", media type " + mediaType + ", name " + quoted(disk.name) + "\n";
+        if (disk.sizePastIntMax) {
+            out += prefix + ": size past " + std::to_string(INT_MAX) + ": every track reads as absent\n";
+            continue;
+        }
+        for (const TrackReport& track : disk.tracks) {
+            out += prefix + " track " + std::to_string(track.index) + ": " + trackText(track) + "\n";
+        }
+    }
+    for (const CutReport& cut : image.cuts) out += cutText(cut) + "\n";
+    return out;
+}
+
+}  // namespace d88

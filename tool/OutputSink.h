@@ -1,0 +1,41 @@
+// Where d88cut's files go: the current directory, or memory for the tests,
+// the fuzzers and the page.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace d88 {
+
+class OutputSink {
+public:
+    virtual ~OutputSink() = default;
+    // Stores size bytes as the file name; false with reason set when it
+    // could not, in which case nothing of the earlier file is lost.
+    virtual bool write(const char* name, const unsigned char* data, std::size_t size, std::string& reason) = 0;
+};
+
+// Files in the current directory, each replaced only by whole new contents.
+class DirectorySink final : public OutputSink {
+public:
+    bool write(const char* name, const unsigned char* data, std::size_t size, std::string& reason) override;
+};
+
+// Files kept in memory in the order written; a name written again replaces
+// the earlier bytes, as a file would be.
+class MemorySink final : public OutputSink {
+public:
+    struct File {
+        std::string name;
+        std::vector<unsigned char> bytes;
+    };
+    bool write(const char* name, const unsigned char* data, std::size_t size, std::string& reason) override;
+    const std::vector<File>& files() const { return files_; }
+
+private:
+    std::vector<File> files_;
+};
+
+}  // namespace d88
