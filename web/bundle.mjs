@@ -4,11 +4,11 @@
 // d88cut-core.wasm) and the single file d88cut.html, which carries the worker
 // and the wasm inline so that it runs when opened from file://.
 import { copyFileSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
 import { build } from 'esbuild';
 
-const [wasmDir, siteDir] = process.argv.slice(2);
-if (!wasmDir || !siteDir) {
+const [wasmDir, siteDir] = process.argv.slice(2).map((dir) => resolve(dir));
+if (process.argv.length !== 4) {
   console.error('Usage: node bundle.mjs WASM_DIR SITE_DIR');
   process.exit(1);
 }

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "CutRun.h"
+#include "Cuts.h"
 #include "DiskImageReader.h"
 #include "DiskMap.h"
-#include "ExtractFile.h"
 #include "ImageReport.h"
 #include "JsonReport.h"
 #include "MemorySource.h"
@@ -33,16 +34,25 @@ unsigned char cutBuffer[d88::kCutBufferSize];
 
 bool anyCutWritten(const d88::ImageReport& report) {
     for (const d88::CutReport& cut : report.cuts) {
-        if (cut.outcome != d88::CutOutcome::NotWritten) return true;
+        if (cut.outcome.status != d88::CutStatus::NotWritten) return true;
     }
     return false;
 }
 
+// d88cut's cuts into memory: every cut that reads any byte, at its full
+// length, zero past the bytes read. Bytes in memory have no read errors.
+void cutAll(d88::DiskImageReader& reader, d88::MemorySink& sink) {
+    d88::prepareForCutting(reader);
+    d88::forEachCut([&](const d88::Cut& cut) {
+        if (d88::readCut(reader, cut, cutBuffer).status == d88::CutStatus::NotWritten) return;
+        std::string reason;
+        sink.write(cut.name, cutBuffer + cut.skip, static_cast<std::size_t>(cut.length), reason);
+    });
+}
+
 // The file at index, or null outside the files of the last run.
-const auto* fileAt(int index) {
-    if (!results || index < 0 || static_cast<std::size_t>(index) >= results->files.files().size()) {
-        return static_cast<decltype(&results->files.files()[0])>(nullptr);
-    }
+const d88::MemorySink::File* fileAt(int index) {
+    if (!results || index < 0 || static_cast<std::size_t>(index) >= results->files.files().size()) return nullptr;
     return &results->files.files()[static_cast<std::size_t>(index)];
 }
 
@@ -57,7 +67,7 @@ EMSCRIPTEN_KEEPALIVE unsigned char* d88_input(std::size_t size) {
     if (size > kMaxImageSize) return nullptr;
     results = std::make_unique<Results>();
     results->image.resize(size);
-    // A buffer of no bytes still needs an address the page can copy 0 bytes to.
+    // An empty image still needs an address the page can copy no bytes to.
     return size == 0 ? cutBuffer : results->image.data();
 }
 
@@ -70,11 +80,11 @@ EMSCRIPTEN_KEEPALIVE int d88_run(const char* name) {
     reader.open(source);
     if (reader.diskCount() == 0) return D88_NO_DISK;
 
-    const d88::ImageReport report = d88::reportImage(reader, name);
+    const d88::ImageReport report = d88::reportImage(reader, name, cutBuffer);
     results->json = d88::renderJson({report});
     results->map = d88::renderMap(report);
     if (!anyCutWritten(report)) return D88_NOTHING_TO_CUT;
-    d88::cutAll(reader, results->files, cutBuffer);
+    cutAll(reader, results->files);
     return D88_DONE;
 }
 

@@ -20,7 +20,14 @@ const texts = {
     whole: 'whole',
     short: (read) => `short: ${read} bytes read, the rest is zero`,
     not_written: 'not written',
-    unread: (s) => `track ${s.track} C ${s.c} H ${s.h} R ${s.r} N ${s.n} (${s.reason})`,
+    unread: (s) => `track ${s.track} C ${s.c} H ${s.h} R ${s.r} N ${s.n}`,
+    reasons: {
+      track_absent: () => 'track absent',
+      sector_not_found: () => 'sector not found',
+      sector_short: (s) => `sector holds only ${s.data_present} bytes`,
+      data_cut_short: (s) => `the image ends after ${s.data_present} of the sector's ${s.data_size} bytes`,
+      read_error: () => 'read error',
+    },
     errors: {
       empty: 'The file is empty.',
       too_large: (max) => `The file is larger than ${max} bytes; no D88 image is that large.`,
@@ -49,7 +56,14 @@ const texts = {
     whole: '完全',
     short: (read) => `不足: ${read} バイト読めました。残りは 0 です`,
     not_written: '書き出しなし',
-    unread: (s) => `トラック ${s.track} C ${s.c} H ${s.h} R ${s.r} N ${s.n} (${s.reason})`,
+    unread: (s) => `トラック ${s.track} C ${s.c} H ${s.h} R ${s.r} N ${s.n}`,
+    reasons: {
+      track_absent: () => 'トラックがありません',
+      sector_not_found: () => 'セクタが見つかりません',
+      sector_short: (s) => `セクタには ${s.data_present} バイトしかありません`,
+      data_cut_short: (s) => `イメージがセクタの ${s.data_size} バイト中 ${s.data_present} バイト目で終わっています`,
+      read_error: () => '読み込みエラー',
+    },
     errors: {
       empty: 'ファイルが空です。',
       too_large: (max) => `ファイルが ${max} バイトを超えています。D88 イメージとしては大きすぎます。`,

@@ -40,12 +40,13 @@ function render() {
   const result = current?.result;
   const report = state !== 'working' && result?.json ? JSON.parse(result.json).images[0] : null;
   $('result').hidden = !report;
+  // Links of an earlier file are gone with its revoked URLs.
+  if (current?.urls && report) renderDownloads($('downloads'), current.urls, t);
+  else $('downloads').replaceChildren();
   if (!report) return;
   renderDisks($('disks'), report, t);
   renderCuts($('cuts'), report, t);
   $('map').innerHTML = result.map;
-  if (current.urls) renderDownloads($('downloads'), current.urls, t);
-  else $('downloads').replaceChildren();
 }
 
 function objectUrl(bytes, type) {

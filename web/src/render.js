@@ -22,11 +22,11 @@ export function renderDisks(table, image, t) {
     ...image.disks.map((disk) =>
       element('tr', {}, [
         cell(disk.index, true),
-        cell(disk.name),
+        cell(disk.name.text),
         cell(disk.offset, true),
-        cell(disk.size, true),
-        cell(disk.media_type),
-        cell(disk.tracks.length, true),
+        cell(disk.size_field, true),
+        cell(`0x${disk.media_type.toString(16).padStart(2, '0').toUpperCase()}`),
+        cell(disk.tracks.filter((track) => track.state === 'present').length, true),
       ]),
     ),
   );
@@ -34,6 +34,11 @@ export function renderDisks(table, image, t) {
 
 function outcomeText(cut, t) {
   return cut.outcome === 'short' ? t.short(cut.bytes_read) : t[cut.outcome];
+}
+
+function unreadText(sector, t) {
+  const reason = t.reasons[sector.reason];
+  return `${t.unread(sector)} (${reason ? reason(sector) : sector.reason})`;
 }
 
 export function renderCuts(table, image, t) {
@@ -44,7 +49,7 @@ export function renderCuts(table, image, t) {
         cell(cut.name),
         cell(cut.length, true),
         cell(outcomeText(cut, t)),
-        cell(cut.first_unread ? t.unread(cut.first_unread) : ''),
+        cell(cut.first_unread ? unreadText(cut.first_unread, t) : ''),
       ]),
     ),
   );

@@ -37,6 +37,7 @@ export async function launch(workDir, { lang = 'en-US' } = {}) {
     '--disable-component-update',
     '--disable-sync',
     `--lang=${lang}`,
+    `--accept-lang=${lang}`,
   ];
   // Chromium's sandbox refuses to start as root.
   if (process.getuid?.() === 0) args.push('--no-sandbox');
@@ -70,6 +71,14 @@ export async function openPage(browser, url) {
   return { page, problems, lateRequests };
 }
 
+function withTimeout(promise, message, ms = 10000) {
+  let timer;
+  const timeout = new Promise((_, reject) => (timer = setTimeout(() => reject(new Error(message)), ms)));
+  return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, Math.max(ms, 0)));
+
 export async function waitForState(page, states) {
   await page.waitForFunction((wanted) => wanted.includes(document.body.dataset.state), { timeout: 30000 }, states);
   return page.evaluate(() => document.body.dataset.state);
@@ -102,11 +111,16 @@ export async function downloads(browser, dir) {
   session.on('Browser.downloadProgress', (event) => {
     if (event.state === 'completed' || event.state === 'canceled') finished.get(event.guid).resolve(event.state);
   });
+  const starts = [];
   return async function download(anchor) {
+    // Chromium drops downloads past ten in a second.
+    const tenthLast = starts.at(-10);
+    if (tenthLast !== undefined) await sleep(tenthLast + 1100 - Date.now());
+    starts.push(Date.now());
     const started = new Promise((resolve) => session.once('Browser.downloadWillBegin', resolve));
     await anchor.click();
-    const { guid } = await started;
-    const state = await finished.get(guid).promise;
+    const { guid } = await withTimeout(started, 'no download began');
+    const state = await withTimeout(finished.get(guid).promise, `${names.get(guid)} did not finish`);
     if (state !== 'completed') throw new Error(`download ${names.get(guid)} ${state}`);
     // allowAndName stores each download under its guid.
     return { name: names.get(guid), bytes: readFileSync(join(dir, guid)) };

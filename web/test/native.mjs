@@ -22,7 +22,8 @@ export function nativeCut(image) {
 }
 
 export function nativeJson(image) {
-  return JSON.parse(execFileSync(program('tool', 'd88info'), ['--json', image], { encoding: 'utf8' }));
+  const out = execFileSync(program('tool', 'd88info'), ['--json', image], { encoding: 'utf8', maxBuffer: 1 << 28 });
+  return JSON.parse(out);
 }
 
 // The images the tests choose: two from the image builder and the bad inputs.
