@@ -11,10 +11,11 @@ const languageSelect = $('language');
 
 let language = preferredLanguage(navigator.languages ?? [navigator.language]);
 let state = 'loading';
-let current = null;  // { name, result, urls } of the last file answered
+// The file last chosen: its name, the worker's result, the report parsed from
+// the result's JSON, and the object URLs of its files and zip.
+let current = null;
 let chosenAt = 0;
 let pending = null;  // a file chosen while the worker was busy, taken next
-let urls = [];
 
 function setState(next) {
   state = next;
@@ -25,10 +26,10 @@ function statusText(t) {
   if (state === 'loading') return t.loading;
   if (state === 'ready') return t.ready;
   if (state === 'working') return t.working(current.name);
-  const { result } = current;
-  if (state === 'done') return t.done(current.name, result.files.length, JSON.parse(result.json).images[0].cuts.length);
-  const error = t.errors[result.status] ?? t.errors.failed;
-  return typeof error === 'function' ? error(result.maxImageSize) : error;
+  if (state === 'done') return t.done(current.name, current.result.files.length, current.report.cuts.length);
+  const { status, maxImageSize } = current.result;
+  const error = t.errors[status] ?? t.errors.failed;
+  return typeof error === 'function' ? error(maxImageSize) : error;
 }
 
 function render() {
@@ -37,21 +38,28 @@ function render() {
   for (const node of document.querySelectorAll('[data-text]')) node.textContent = t[node.dataset.text];
   $('status').textContent = statusText(t);
 
-  const result = current?.result;
-  const report = state !== 'working' && result?.json ? JSON.parse(result.json).images[0] : null;
+  const report = current?.report;
   $('result').hidden = !report;
-  // Links of an earlier file are gone with its revoked URLs.
-  if (current?.urls && report) renderDownloads($('downloads'), current.urls, t);
+  if (current?.urls.files.length) renderDownloads($('downloads'), current.urls, t);
   else $('downloads').replaceChildren();
   if (!report) return;
   renderDisks($('disks'), report, t);
   renderCuts($('cuts'), report, t);
-  $('map').innerHTML = result.map;
+}
+
+// The map is large: it goes in once the tables have been painted.
+function showMapAfterPaint(file) {
+  requestAnimationFrame(() => {
+    performance.measure('d88cut:chosen-to-table', { start: chosenAt });
+    setTimeout(() => {
+      if (current === file) $('map').innerHTML = file.result.map;
+    });
+  });
 }
 
 function objectUrl(bytes, type) {
   const url = URL.createObjectURL(new Blob([bytes], { type }));
-  urls.push(url);
+  current.objectUrls.push(url);
   return url;
 }
 
@@ -59,29 +67,27 @@ const worker = INLINE_WORKER
   ? new Worker(URL.createObjectURL(new Blob([INLINE_WORKER], { type: 'text/javascript' })))
   : new Worker('d88cut-worker.js');
 
+// The worker answers each file with its result, and for a file it cut
+// with the zip after it.
 worker.onmessage = ({ data }) => {
   if (data.type === 'ready') {
     setState('ready');
   } else if (data.type === 'failed') {
-    current = { name: '', result: { status: 'failed' } };
+    current = { name: '', result: { status: 'failed' }, report: null, urls: { files: [] }, objectUrls: [] };
     setState('error');
-  } else {
+  } else if (data.type === 'result') {
     const { result } = data;
     current.result = result;
-    if (result.status === 'done') {
-      current.urls = {
-        files: result.files.map(({ name, bytes }) => ({ name, url: objectUrl(bytes, 'application/octet-stream') })),
-        zip: { name: result.zip.name, url: objectUrl(result.zip.bytes, 'application/zip') },
-      };
-    }
-    setState(result.status === 'done' ? 'done' : 'error');
+    current.report = result.json ? JSON.parse(result.json).images[0] : null;
+    current.urls.files = result.files.map(({ name, bytes }) => ({ name, url: objectUrl(bytes, 'application/octet-stream') }));
+    if (result.status !== 'done') setState('error');
+    showMapAfterPaint(current);
+  } else if (data.type === 'zip') {
+    current.urls.zip = { name: data.zip.name, url: objectUrl(data.zip.bytes, 'application/zip') };
+    setState('done');
   }
   render();
-  if (state === 'done' || state === 'error') {
-    const start = chosenAt;
-    requestAnimationFrame(() => performance.measure('d88cut:chosen-to-table', { start }));
-  }
-  if (pending && state !== 'loading') choose(pending);
+  if (pending && state !== 'loading' && state !== 'working') choose(pending);
 };
 
 function choose(file) {
@@ -92,9 +98,9 @@ function choose(file) {
   }
   pending = null;
   chosenAt = performance.now();
-  for (const url of urls) URL.revokeObjectURL(url);
-  urls = [];
-  current = { name: file.name, result: null };
+  for (const url of current?.objectUrls ?? []) URL.revokeObjectURL(url);
+  current = { name: file.name, result: null, report: null, urls: { files: [] }, objectUrls: [] };
+  $('map').replaceChildren();
   setState('working');
   render();
   worker.postMessage({ file });

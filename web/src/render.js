@@ -55,10 +55,10 @@ export function renderCuts(table, image, t) {
   );
 }
 
-// One link per file and one for the zip, each downloading under its name.
+// One link per file, each downloading under its name, and one for the zip
+// once it is there.
 export function renderDownloads(container, urls, t) {
-  container.replaceChildren(
-    ...urls.files.map(({ name, url }) => element('a', { href: url, download: name }, name)),
-    element('a', { href: urls.zip.url, download: urls.zip.name, class: 'zip' }, t.allFiles),
-  );
+  const links = urls.files.map(({ name, url }) => element('a', { href: url, download: name }, name));
+  if (urls.zip) links.push(element('a', { href: urls.zip.url, download: urls.zip.name, class: 'zip' }, t.allFiles));
+  container.replaceChildren(...links);
 }

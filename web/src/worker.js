@@ -1,6 +1,6 @@
 // The Web Worker that runs the wasm core, so that reading a large image never
-// blocks the page. It answers each file with the core's report, map and files,
-// and the zip of all of them.
+// blocks the page. It answers each file with the core's result (report, map
+// and files), then, for a file it cut, with the zip of them all.
 import { zipSync } from 'fflate';
 import { loadCore } from './core.js';
 
@@ -14,22 +14,24 @@ function zipName(imageName) {
 async function handle(file) {
   const { maxImageSize, cut } = await core;
   // A file too large for the core is refused before its bytes are read.
-  if (file.size > maxImageSize) return { status: 'too_large', maxImageSize };
+  if (file.size > maxImageSize) return { status: 'too_large', maxImageSize, files: [] };
   let bytes;
   try {
     bytes = new Uint8Array(await file.arrayBuffer());
   } catch {
-    return { status: 'unreadable' };
+    return { status: 'unreadable', files: [] };
   }
   const started = performance.now();
   const result = cut(bytes, file.name);
   performance.measure('d88cut:core', { start: started });
-  if (result.status === 'done') {
-    const entries = Object.fromEntries(result.files.map((f) => [f.name, f.bytes]));
-    entries['report.json'] = new TextEncoder().encode(result.json);
-    result.zip = { name: zipName(file.name), bytes: zipSync(entries) };
-  }
   return result;
+}
+
+// The files exactly as d88cut writes them and the JSON report, in one zip.
+function zip(result, imageName) {
+  const entries = Object.fromEntries(result.files.map((f) => [f.name, f.bytes]));
+  entries['report.json'] = new TextEncoder().encode(result.json);
+  return { name: zipName(imageName), bytes: zipSync(entries) };
 }
 
 self.onmessage = async ({ data: { file } }) => {
@@ -39,11 +41,14 @@ self.onmessage = async ({ data: { file } }) => {
   } catch (error) {
     // An abort leaves the module unusable: the next file gets a fresh one.
     core = loadCore();
-    result = { status: 'failed', detail: String(error) };
+    result = { status: 'failed', detail: String(error), files: [] };
   }
-  const buffers = [...(result.files ?? []).map((f) => f.bytes.buffer)];
-  if (result.zip) buffers.push(result.zip.bytes.buffer);
-  self.postMessage({ type: 'result', result }, buffers);
+  // Copied, not handed over: the zip is made from the same bytes afterwards.
+  self.postMessage({ type: 'result', result });
+  if (result.status === 'done') {
+    const archive = zip(result, file.name);
+    self.postMessage({ type: 'zip', zip: archive }, [archive.bytes.buffer]);
+  }
 };
 
 core.then(

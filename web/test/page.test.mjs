@@ -78,8 +78,8 @@ async function checkDone(page, image) {
   // The cut table shows each cut's outcome as the report gives it.
   const rows = await page.$$eval('#cuts tr[class]', (trs) => trs.map((tr) => [tr.cells[0].textContent, tr.className]));
   assert.deepEqual(rows, json.images[0].cuts.map((cut) => [cut.name, cut.outcome]));
-  // The map is the core's SVG, inline, with a hover title per cell.
-  assert.ok((await page.$$('#map svg title')).length > 0, 'the map has titles');
+  // The map is the core's SVG, inline, with hover titles.
+  await page.waitForSelector('#map svg title', { timeout: 5000 });
 }
 
 describe('the served page', () => {
