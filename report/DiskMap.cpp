@@ -63,7 +63,7 @@ struct Layout {
 
 Layout layOut(const ImageReport& image) {
     std::set<Column> columns;
-    for (int r = kStandardFirstSector; r <= kStandardLastSector; ++r) columns.insert({r, 0});
+    for (int r = kStandardTrack.firstSector; r <= kStandardTrack.lastSector; ++r) columns.insert({r, 0});
     Layout layout;
     for (const TrackReport& track : image.disks.front().tracks) {
         layout.rows = std::max(layout.rows, track.index + 1);
@@ -86,7 +86,8 @@ int rowY(int row) { return kTop + row * kCellHeight; }
 
 class MapWriter {
 public:
-    explicit MapWriter(const ImageReport& image) : image_(image), layout_(layOut(image)) {}
+    explicit MapWriter(const ImageReport& image)
+        : image_(image), layout_(layOut(image)), colours_(chooseColours(image)) {}
 
     std::string render() {
         const DiskReport& disk = image_.disks.front();
@@ -132,7 +133,31 @@ private:
         return css + "</style>\n";
     }
 
-    static int colourOf(int cut) { return cut % static_cast<int>(std::size(kCutColours)); }
+    int colourOf(int cut) const { return colours_[static_cast<std::size_t>(cut)]; }
+
+    // Gives each cut the first colour that no earlier cut on the same or a
+    // neighbouring track has, so that runs side by side tell apart.
+    static std::vector<int> chooseColours(const ImageReport& image) {
+        const int palette = static_cast<int>(std::size(kCutColours));
+        std::vector<std::set<int>> tracks(image.cuts.size());
+        for (std::size_t i = 0; i < image.cuts.size(); ++i) {
+            for (const UsedSector& used : image.cuts[i].outcome.sectors) tracks[i].insert(used.address.track);
+        }
+        std::vector<int> colours(image.cuts.size());
+        for (std::size_t i = 0; i < image.cuts.size(); ++i) {
+            std::vector<bool> taken(static_cast<std::size_t>(palette));
+            for (std::size_t j = 0; j < i; ++j) {
+                for (int t : tracks[i]) {
+                    if (tracks[j].count(t - 1) + tracks[j].count(t) + tracks[j].count(t + 1) > 0) {
+                        taken[static_cast<std::size_t>(colours[j])] = true;
+                    }
+                }
+            }
+            const auto free = std::find(taken.begin(), taken.end(), false);
+            colours[i] = free != taken.end() ? static_cast<int>(free - taken.begin()) : static_cast<int>(i) % palette;
+        }
+        return colours;
+    }
 
     std::string renderRow(int row, const TrackReport* track, int gridRight) {
         const int y = rowY(row);
@@ -294,6 +319,7 @@ private:
 
     const ImageReport& image_;
     Layout layout_;
+    std::vector<int> colours_;  // palette index of each cut
     std::map<int, std::vector<std::pair<int, int>>> cells_;  // cut index: (track, x) of its cells in run order
     std::set<int> states_;
     bool unread_ = false;

@@ -19,14 +19,14 @@ void judgeTrack(TrackReport& track, bool more) {
         const SectorEntry& e = sector.entry;
         sector.repeated = seen[e.r]++ > 0;
         sector.otherId = e.c != track.cylinder() || e.h != track.head();
-        sector.otherSizeCode = e.n != kStandardSizeCode;
+        sector.otherSizeCode = e.n != kStandardTrack.sizeCode;
         sector.shortData = e.available < e.dataSize || e.dataSize < nominalLength(e.n);
         if (sector.otherId) ++track.otherIds;
         if (sector.otherSizeCode) ++track.otherSizeCodes;
         if (i > 0 && e.r <= track.sectors[i - 1].entry.r) track.inOrder = false;
     }
     for (int r = 0; r < 256; ++r) {
-        const bool standard = r >= kStandardFirstSector && r <= kStandardLastSector;
+        const bool standard = r >= kStandardTrack.firstSector && r <= kStandardTrack.lastSector;
         // A sector the listing cannot see may be the one that seems missing.
         if (standard && seen[r] == 0 && !more && !track.sectors.empty()) track.missing.push_back(r);
         if (seen[r] > 1) track.repeated.push_back(r);

@@ -34,7 +34,7 @@ std::string oddityText(const TrackReport& track, TrackOddity oddity) {
         case TrackOddity::ExtraSector: return "extra sector " + joinNumbers(track.extra);
         case TrackOddity::OtherSizeCode:
             return std::to_string(track.otherSizeCodes) + " of another size code than " +
-                   std::to_string(kStandardSizeCode);
+                   std::to_string(kStandardTrack.sizeCode);
         case TrackOddity::OtherId:
             return std::to_string(track.otherIds) + " with an ID other than C " + std::to_string(track.cylinder()) +
                    " H " + std::to_string(track.head());
@@ -46,8 +46,8 @@ std::string oddityText(const TrackReport& track, TrackOddity oddity) {
 std::string trackText(const TrackReport& track) {
     if (track.pastDiskSize) return "entry " + std::to_string(track.entry) + " lies past the disk size; read as absent";
     if (track.oddities.empty()) {
-        return "sectors " + std::to_string(kStandardFirstSector) + "-" + std::to_string(kStandardLastSector) +
-               ", size code " + std::to_string(kStandardSizeCode) + (track.inOrder ? "" : ", stored out of order");
+        return "sectors " + std::to_string(kStandardTrack.firstSector) + "-" + std::to_string(kStandardTrack.lastSector) +
+               ", size code " + std::to_string(kStandardTrack.sizeCode) + (track.inOrder ? "" : ", stored out of order");
     }
     std::vector<std::string> ids, odd;
     for (const SectorReport& s : track.sectors) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -11,6 +13,8 @@
 
 #include "ByteCompare.h"
 #include "CutCommand.h"
+#include "CutRun.h"
+#include "FailingSource.h"
 #include "ImageBuilder.h"
 #include "RunProgram.h"
 #include "TempDir.h"
@@ -94,12 +98,29 @@ TEST_F(CommandTest, WrongArgumentCountGivesTheUsageLine) {
     }
 }
 
-TEST_F(CommandTest, EmptyArgumentVectorNamesTheProgram) {
-    char* argv[] = {nullptr};
-    ::testing::internal::CaptureStderr();
-    const int status = d88::runCutCommand(0, argv);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Usage: d88cut [d88file]\n");
-    EXPECT_EQ(status, 1);
+TEST_F(CommandTest, ProgramNameInTheUsageLine) {
+    char escape[] = "d88\x1b[2Jcut";
+    struct Case {
+        const char* what;
+        int argc;
+        char* program;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"an empty argument vector", 0, nullptr, "Usage: d88cut [d88file]\n"},
+        {"control bytes in the name", 1, escape, "Usage: d88\\x1B[2Jcut [d88file]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        char* argv[] = {c.program, nullptr};
+        d88::DiskImageReader reader;
+        d88::MemorySink sink;
+        std::vector<unsigned char> buffer(d88::kCutBufferSize);
+        ::testing::internal::CaptureStderr();
+        const int status = d88::runCutCommand(c.argc, argv, reader, buffer.data(), sink);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line);
+        EXPECT_EQ(status, 1);
+    }
 }
 
 TEST_F(CommandTest, ImageThatCannotBeOpenedGivesTheShiftJisMessage) {
@@ -227,6 +248,44 @@ TEST_F(CommandTest, ImageWithoutADiskHeaderWritesNothing) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "");
     EXPECT_TRUE(filesInWork().empty());
+}
+
+TEST_F(CommandTest, ImagesThatAreNotFilesAreRefusedAtOnce) {
+    if (!fs::exists("/usr/bin/timeout")) GTEST_SKIP() << "needs POSIX FIFOs and timeout";
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(std::system(("mkfifo \"" + fifo + "\"").c_str()), 0);
+    for (const std::string& path : {dir.path().string(), fifo}) {
+        SCOPED_TRACE(path);
+        // A FIFO with no writer would block the open: timeout's 124 tells.
+        const Result result = d88test::runProgram("/usr/bin/timeout", {"20", d88cut(), path}, work(), dir);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err.rfind("\x83\x74\x83\x40", 0), 0u) << result.err;
+        EXPECT_TRUE(filesInWork().empty());
+    }
+}
+
+TEST_F(CommandTest, ReadErrorEndsTheRunAndIsReported) {
+    // The image fails to read inside FMDRV's run: PROG stays whole, nothing
+    // after it is written, and the failure is not taken for missing data.
+    const DiskSpec disk = standardDisk();
+    const Bytes image = d88test::buildImage({disk});
+    const std::int64_t track39 = d88::le32(image.data() + 0x20 + 4 * 39);
+    d88test::FailingSource source(image, track39 + 6 * 272);
+    d88::DiskImageReader reader;
+    ASSERT_TRUE(reader.open(source));
+    d88::MemorySink sink;
+    std::vector<unsigned char> buffer(d88::kCutBufferSize);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const int status = d88::cutImage(reader, "bad\x1b.d88", buffer.data(), sink);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err, "d88cut: bad\\x1B.d88: cannot read: " + std::string(std::strerror(EIO)) + "\n");
+    EXPECT_EQ(out, "cutting ... PROG\n");
+    ASSERT_EQ(sink.files().size(), 1u);
+    EXPECT_EQ(sink.files()[0].name, "PROG");
+    EXPECT_TRUE(sameBytes(sink.files()[0].bytes, disk.expectedRun(0, 2, 0x5F00)));
 }
 
 }  // namespace

@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cerrno>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "ByteCompare.h"
+#include "FailingSource.h"
+#include "MemorySource.h"
 #include "DiskImageReader.h"
 #include "ImageBuilder.h"
 #include "TempDir.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -55,6 +62,15 @@ protected:
         EXPECT_LE(got, length);
         dest.resize(static_cast<std::size_t>(got));
         return dest;
+    }
+
+    // Nothing of an earlier disk shows through.
+    void expectNoDiskSelected() {
+        EXPECT_STREQ(reader.diskName(), "");
+        EXPECT_EQ(reader.mediaType(), -1);
+        EXPECT_EQ(reader.diskStart(), -1);
+        EXPECT_EQ(reader.diskSizeField(), 0u);
+        for (int t = 0; t < 164; ++t) EXPECT_EQ(reader.trackEntry(t), 0u) << "track " << t;
     }
 
     d88test::TempDir dir;
@@ -161,9 +177,9 @@ TEST_F(ReaderTest, SelectDiskLoadsNameAndMediaTypeAndResetsOnFailure) {
 
     for (int bad : {2, -1}) {
         SCOPED_TRACE(bad);
+        ASSERT_TRUE(reader.selectDisk(1));
         EXPECT_FALSE(reader.selectDisk(bad));
-        EXPECT_EQ(reader.mediaType(), -1);
-        EXPECT_STREQ(reader.diskName(), "");
+        expectNoDiskSelected();
         EXPECT_EQ(readStandard(3, 7).size(), 0u);
         EXPECT_EQ(listIds(3).size(), 0u);
     }
@@ -232,7 +248,11 @@ TEST_F(ReaderTest, TrackEntriesAreBoundedByTheDiskSize) {
         disk.sizeOverride = size;  // an entry equal to the size still passes
         ASSERT_TRUE(openDisks({disk}));
         ASSERT_TRUE(reader.selectDisk(0));
-        EXPECT_EQ(readStandard(79, 1).size(), size == track79 ? 256u : 0u);
+        // The bytes past the size then read as a further disk, where the
+        // walk of disk 0 ends.
+        EXPECT_EQ(reader.hasTrack(79), size == track79);
+        EXPECT_EQ(reader.findSector({79, 39, 1, 1, 1}).status,
+                  size == track79 ? d88::Lookup::NotFound : d88::Lookup::TrackAbsent);
         EXPECT_EQ(readStandard(78, 1).size(), 256u);
         for (int absent : {5, 6, 7}) {
             EXPECT_EQ(readStandard(absent, 1).size(), 0u) << absent;
@@ -284,27 +304,31 @@ TEST_F(ReaderTest, OffsetsNearIntMaxDoNotOverflow) {
     EXPECT_EQ(listIds(1).size(), 0u);
 }
 
-TEST_F(ReaderTest, EndOfFileInsideATrackIsNotFound) {
+TEST_F(ReaderTest, EndOfFileInsideATrackCutsTheWalkShort) {
     const Bytes whole = d88test::buildImage({standardDisk()});
     const std::uint32_t track79 = d88::le32(whole.data() + 0x20 + 4 * 79);
     struct Case {
         const char* what;
         std::size_t cut;     // bytes of track 79 kept
         int readable;        // sectors of track 79 still read whole
+        std::size_t partial; // bytes of the next sector that are there
         std::size_t listed;  // ID bytes listed
     };
     const Case cases[] = {
-        {"inside the third sector's data", 2 * 272 + 16 + 100, 2, 12},
-        {"inside the third sector's header", 2 * 272 + 8, 2, 8},
-        {"after the second sector", 2 * 272, 2, 8},
+        {"inside the third sector's data", 2 * 272 + 16 + 100, 2, 100, 12},
+        {"inside the third sector's header", 2 * 272 + 8, 2, 0, 8},
+        {"after the second sector", 2 * 272, 2, 0, 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(openImage(Bytes(whole.begin(), whole.begin() + track79 + c.cut)));
         ASSERT_TRUE(reader.selectDisk(0));
         for (int r = 1; r <= 16; ++r) {
-            EXPECT_EQ(readStandard(79, r).size(), r <= c.readable ? 256u : 0u) << "sector " << r;
+            const std::size_t expected = r <= c.readable ? 256u : r == c.readable + 1 ? c.partial : 0u;
+            EXPECT_EQ(readStandard(79, r).size(), expected) << "sector " << r;
         }
+        const d88::SectorLookup third = reader.findSector({79, 39, 1, 3, 1});
+        EXPECT_EQ(third.status, c.partial > 0 ? d88::Lookup::CutShort : d88::Lookup::NotFound);
         EXPECT_EQ(listIds(79).size(), c.listed);
         EXPECT_EQ(readRun(79, 39, 1, 1, 1, 16 * 256).size(), static_cast<std::size_t>(c.readable) * 256);
     }
@@ -438,9 +462,211 @@ TEST_F(ReaderTest, OpenForgetsTheEarlierImage) {
     ASSERT_TRUE(reader.selectDisk(0));
     EXPECT_TRUE(reader.open(nullptr));
     EXPECT_EQ(reader.diskCount(), 0);
-    EXPECT_EQ(reader.mediaType(), -1);
+    expectNoDiskSelected();
     EXPECT_FALSE(reader.selectDisk(0));
     EXPECT_EQ(readStandard(0, 1).size(), 0u);
 }
+
+TEST_F(ReaderTest, NoDiskIsSelectedBeforeSelectDisk) {
+    expectNoDiskSelected();
+    ASSERT_TRUE(openDisks({standardDisk()}));
+    expectNoDiskSelected();
+}
+
+TEST_F(ReaderTest, WalkNeverCrossesIntoTheNextDisk) {
+    // Disk 0's last track has no header that ends its walk and lacks sector
+    // 16. Disk 1's header reads as a sector header whose data size steps
+    // exactly onto disk 1's own sector 16 of the same ID.
+    DiskSpec first = standardDisk("FIRST");
+    auto& last = first.tracks[79].sectors;
+    last.pop_back();
+    for (SectorSpec& s : last) s.countField = 0xFFFF;
+    DiskSpec second;
+    second.name = Bytes(14, 'X');
+    second.name.insert(second.name.end(), {0xA0, 0x02});  // 672 bytes: the rest of the header
+    second.tracks[79].sectors.push_back({39, 1, 16, 1, {}, {}, Bytes(256, 0xEE)});
+    ASSERT_TRUE(openDisks({first, second}));
+
+    ASSERT_TRUE(reader.selectDisk(0));
+    EXPECT_EQ(reader.findSector({79, 39, 1, 16, 1}).status, d88::Lookup::NotFound);
+    EXPECT_EQ(readStandard(79, 16).size(), 0u);
+    EXPECT_EQ(listIds(79).size(), 15u * 4);
+    ASSERT_TRUE(reader.selectDisk(1));
+    EXPECT_TRUE(sameBytes(readStandard(79, 16), Bytes(256, 0xEE)));
+
+    // The last disk's walk may run to the end of the file: a size field that
+    // is too small loses nothing.
+    DiskSpec small;
+    small.tracks[0].sectors = {{0, 0, 1, 1, {}, {}, Bytes(256, 1)}, {0, 0, 2, 1, {}, {}, Bytes(256, 2)}};
+    small.sizeOverride = 0x2B0 + 272;  // counts the first sector only
+    ASSERT_TRUE(openDisks({small}));
+    ASSERT_EQ(reader.diskCount(), 1);
+    ASSERT_TRUE(reader.selectDisk(0));
+    EXPECT_EQ(reader.diskLimit(), 0x2B0 + 2 * 272);
+    EXPECT_TRUE(sameBytes(readStandard(0, 2), Bytes(256, 2)));
+}
+
+TEST_F(ReaderTest, WalkEndsOnceEveryCountSeenIsPassed) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint16_t> counts;  // of the 16 headers, in order
+        int lastFound;                      // sectors 1..lastFound are found
+    };
+    std::vector<std::uint16_t> twoThenOnes(16, 1);
+    twoThenOnes[0] = 2;
+    std::vector<std::uint16_t> damagedInTheMiddle(16, 16);
+    damagedInTheMiddle[7] = 3;
+    const Case cases[] = {
+        {"count 2, then counts 1: never counts itself last", twoThenOnes, 2},
+        {"one damaged count in the middle", damagedInTheMiddle, 16},
+        {"counts that agree", std::vector<std::uint16_t>(16, 16), 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DiskSpec disk = standardDisk();
+        for (std::size_t i = 0; i < 16; ++i) disk.tracks[0].sectors[i].countField = c.counts[i];
+        ASSERT_TRUE(openDisks({disk}));
+        ASSERT_TRUE(reader.selectDisk(0));
+        for (int r = 1; r <= 16; ++r) {
+            EXPECT_EQ(readStandard(0, r).size(), r <= c.lastFound ? 256u : 0u) << "sector " << r;
+        }
+        d88::SectorEntry listed[64];
+        const d88::TrackListing listing = reader.listSectors(0, listed, 64);
+        EXPECT_EQ(listing.count, c.lastFound);
+        EXPECT_EQ(listing.headers, c.lastFound);
+    }
+}
+
+TEST_F(ReaderTest, LookupsSayWhatTheyFound) {
+    DiskSpec disk = standardDisk();
+    disk.tracks[1].sectors[3].data.clear();        // sector 4: no data bytes
+    disk.tracks[1].sectors[4].data.resize(100);    // sector 5: 100 bytes
+    disk.tracks[1].sectors[5].deleted = 0x10;
+    disk.tracks[1].sectors[5].status = 0xA0;
+    disk.tracks[1].sectors[5].density = 0x40;
+    const Bytes whole = d88test::buildImage({disk});
+    const std::int64_t track2 = d88::le32(whole.data() + 0x20 + 4 * 2);
+    // The file ends 10 bytes into track 2's first sector data.
+    ASSERT_TRUE(openImage(Bytes(whole.begin(), whole.begin() + track2 + 16 + 10)));
+    ASSERT_TRUE(reader.selectDisk(0));
+
+    struct Case {
+        const char* what;
+        d88::SectorAddress at;
+        d88::Lookup status;
+        int dataSize, available;
+    };
+    const Case cases[] = {
+        {"a whole sector", {1, 0, 1, 1, 1}, d88::Lookup::Found, 256, 256},
+        {"no data bytes", {1, 0, 1, 4, 1}, d88::Lookup::Found, 0, 0},
+        {"fewer bytes than its size code", {1, 0, 1, 5, 1}, d88::Lookup::Found, 100, 100},
+        {"cut short by the end of the file", {2, 1, 0, 1, 1}, d88::Lookup::CutShort, 256, 10},
+        {"no such sector", {1, 0, 1, 17, 1}, d88::Lookup::NotFound, 0, 0},
+        {"an absent track", {90, 45, 0, 1, 1}, d88::Lookup::TrackAbsent, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const d88::SectorLookup found = reader.findSector(c.at);
+        EXPECT_EQ(found.status, c.status);
+        if (c.status != d88::Lookup::Found && c.status != d88::Lookup::CutShort) continue;
+        EXPECT_EQ(found.sector.dataSize, c.dataSize);
+        EXPECT_EQ(found.sector.available, c.available);
+        EXPECT_EQ(found.sector.r, c.at.r);
+        EXPECT_EQ(readSector(c.at.track, c.at.c, c.at.h, c.at.r, c.at.n).size(), static_cast<std::size_t>(c.available));
+    }
+    // The data offset points at the sector's bytes; the header's flag bytes come along.
+    const d88::SectorLookup six = reader.findSector({1, 0, 1, 6, 1});
+    ASSERT_EQ(six.status, d88::Lookup::Found);
+    EXPECT_TRUE(sameBytes(Bytes(whole.begin() + six.sector.dataOffset, whole.begin() + six.sector.dataOffset + 256),
+                          d88test::sectorPattern(1, 6)));
+    EXPECT_EQ(six.sector.deleted, 0x10);
+    EXPECT_EQ(six.sector.status, 0xA0);
+    EXPECT_EQ(six.sector.density, 0x40);
+
+    // A run ends at the first sector that cannot give its whole chunk, and says why.
+    const d88::RunResult run = reader.readRun(d88::SectorAddress{1, 0, 1, 1, 1}, Bytes(4096).data(), 4096);
+    EXPECT_EQ(run.done, 3 * 256);
+    EXPECT_EQ(run.stop.r, 4);
+    EXPECT_EQ(run.lookup.status, d88::Lookup::Found);
+    EXPECT_EQ(run.lookup.sector.dataSize, 0);
+}
+
+TEST_F(ReaderTest, ReadErrorsAreNotMissingData) {
+    const Bytes image = d88test::buildImage({standardDisk()});
+    const std::int64_t track3 = d88::le32(image.data() + 0x20 + 4 * 3);
+    d88test::FailingSource source(image, track3 + 5 * 272);
+    ASSERT_TRUE(reader.open(source));
+    ASSERT_TRUE(reader.selectDisk(0));
+    EXPECT_EQ(reader.readError(), 0);
+    EXPECT_EQ(readStandard(3, 2).size(), 256u);
+
+    const d88::RunResult run = reader.readRun(d88::SectorAddress{3, 1, 1, 1, 1}, Bytes(4096).data(), 4096);
+    EXPECT_EQ(run.done, 5 * 256);
+    EXPECT_EQ(run.lookup.status, d88::Lookup::ReadError);
+    EXPECT_EQ(reader.readError(), EIO);
+    // The error stays until the next open: nothing reads as absent or missing.
+    EXPECT_EQ(reader.findSector({0, 0, 0, 1, 1}).status, d88::Lookup::ReadError);
+    d88::SectorEntry listed[64];
+    EXPECT_EQ(reader.listSectors(0, listed, 64).status, d88::Lookup::ReadError);
+
+    // An error while the disks are found fails the open.
+    d88test::FailingSource early(image, 100);
+    EXPECT_FALSE(reader.open(early));
+    EXPECT_EQ(reader.readError(), EIO);
+}
+
+TEST_F(ReaderTest, MemoryAndFileSourcesReadTheSame) {
+    DiskSpec disk = standardDisk();
+    d88test::scrambleSectors(disk);
+    disk.tracks.erase(57);
+    disk.tracks[3].sectors[4].data.resize(100);
+    const Bytes image = d88test::buildImage({disk, standardDisk("TWO")});
+    const std::string path = dir.file("same.d88");
+    d88test::writeFile(path, image);
+    d88::MemorySource memory(image.data(), image.size());
+    DiskImageReader other;
+    ASSERT_TRUE(reader.open(path.c_str()));
+    ASSERT_TRUE(other.open(memory));
+    ASSERT_EQ(reader.diskCount(), other.diskCount());
+    for (int d = 0; d < reader.diskCount(); ++d) {
+        ASSERT_TRUE(reader.selectDisk(d));
+        ASSERT_TRUE(other.selectDisk(d));
+        for (int track = 0; track < 80; ++track) {
+            SCOPED_TRACE("disk " + std::to_string(d) + " track " + std::to_string(track));
+            Bytes a(0x5F00), b(0x5F00);
+            const d88::RunResult fromFile = reader.readRun(d88::SectorAddress{track, track / 2, track % 2, 1, 1}, a.data(), 0x5F00);
+            const d88::RunResult fromMemory = other.readRun(d88::SectorAddress{track, track / 2, track % 2, 1, 1}, b.data(), 0x5F00);
+            ASSERT_EQ(fromFile.done, fromMemory.done);
+            EXPECT_EQ(fromFile.lookup.status, fromMemory.lookup.status);
+            a.resize(static_cast<std::size_t>(fromFile.done));
+            b.resize(static_cast<std::size_t>(fromMemory.done));
+            EXPECT_TRUE(sameBytes(a, b));
+        }
+    }
+}
+
+#ifndef _WIN32
+TEST_F(ReaderTest, OnlyFilesAndBlockDevicesAreOpened) {
+    struct Case {
+        const char* what;
+        std::string path;
+        int error;
+    };
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const Case cases[] = {
+        {"a directory", dir.path().string(), EISDIR},
+        {"a FIFO with no writer", fifo, d88::kNotAFile},
+        {"a missing file", dir.file("missing"), ENOENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(openDisks({standardDisk()}));
+        EXPECT_FALSE(reader.open(c.path.c_str()));
+        EXPECT_EQ(reader.openError(), c.error);
+        EXPECT_EQ(reader.diskCount(), 0);
+    }
+}
+#endif
 
 }  // namespace

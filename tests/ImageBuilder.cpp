@@ -103,6 +103,9 @@ Bytes buildDisk(const DiskSpec& disk) {
             out[at + 1] = s.h;
             out[at + 2] = s.r;
             out[at + 3] = s.n;
+            out[at + 6] = s.density;
+            out[at + 7] = s.deleted;
+            out[at + 8] = s.status;
             put16(out, at + 4, s.countField.value_or(static_cast<std::uint16_t>(track.sectors.size())));
             put16(out, at + 0x0E, s.sizeField.value_or(static_cast<std::uint16_t>(s.data.size())));
             out.insert(out.end(), s.data.begin(), s.data.end());

@@ -21,6 +21,7 @@ struct SectorSpec {
     std::optional<std::uint16_t> countField;  // default: the track's sector count
     std::optional<std::uint16_t> sizeField;   // default: data.size()
     Bytes data;
+    unsigned char density = 0, deleted = 0, status = 0;  // header bytes 0x06, 0x07, 0x08
 };
 
 struct TrackSpec {

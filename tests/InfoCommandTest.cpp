@@ -3,15 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "CutRun.h"
 #include "ImageBuilder.h"
+#include "InfoCommand.h"
 #include "RunProgram.h"
 #include "TempDir.h"
-#include "TrackReport.h"
 
 namespace {
 
@@ -157,9 +159,12 @@ TEST_F(InfoTest, ArgumentsAndFailures) {
     };
     d88test::writeFile(image(), d88test::Bytes(100, 0));
     const std::string missing = dir.file("missing.d88");
+    const std::string usage = "Usage: " + d88info() + " [--json] [--map FILE] IMAGE...\n";
     const std::vector<Case> cases = {
-        {"no argument", {}, 1, "", "Usage: " + d88info() + " IMAGE\n"},
-        {"two arguments", {"a", "b"}, 1, "", "Usage: " + d88info() + " IMAGE\n"},
+        {"no argument", {}, 1, "", usage},
+        {"unknown option", {"--jsn", image()}, 1, "", usage},
+        {"a map of two images", {"--map", "m.svg", image(), image()}, 1, "", usage},
+        {"--map without a file", {image(), "--map"}, 1, "", usage},
         {"version", {"--version"}, 0, "d88info " D88_VERSION "\n", ""},
         {"missing image", {missing}, 1, "", "d88info: " + missing + ": cannot open: No such file or directory\n"},
     };
@@ -172,7 +177,7 @@ TEST_F(InfoTest, ArgumentsAndFailures) {
     }
     const Result help = info({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: " + d88info() + " IMAGE\n", 0), 0u);
+    EXPECT_EQ(help.out.rfind(usage, 0), 0u);
 
     // No complete header: every cut says why it would not be written.
     const Result empty = info({image()});
@@ -182,47 +187,100 @@ TEST_F(InfoTest, ArgumentsAndFailures) {
               "cut PROG: 24320 bytes: not written, first unread sector track 0 C 0 H 0 R 2 N 1 (track absent)");
 }
 
-TEST(TrackReport, NamesWhatIsOddAboutATrack) {
-    // Track 3 (C 1 H 1) with sectors 1..16 of size code 1, then bent one way per case.
-    auto standard = [] {
-        std::vector<unsigned char> ids;
-        for (int r = 1; r <= 16; ++r) ids.insert(ids.end(), {1, 1, static_cast<unsigned char>(r), 1});
-        return ids;
-    };
-    struct Case {
-        const char* what;
-        std::uint32_t entry;
-        std::vector<unsigned char> ids;
-        bool more;
-        std::string oddity;  // empty: the short form
-    };
-    auto bent = [&](int index, int field, unsigned char value) {
-        auto ids = standard();
-        ids[4 * index + field] = value;
-        return ids;
-    };
-    auto extra = standard();
-    extra.insert(extra.end(), {1, 1, 17, 1});
-    const std::vector<Case> cases = {
-        {"standard", 0x2B0, standard(), false, ""},
-        {"entry inside the header", 672, standard(), false, "entry 672 points inside the 688-byte image header"},
-        {"another size code", 0x2B0, bent(4, 3, 2), false, "1 of another size code than 1"},
-        {"wrong cylinder", 0x2B0, bent(0, 0, 9), false, "1 with an ID other than C 1 H 1"},
-        {"wrong head", 0x2B0, bent(15, 1, 0), false, "1 with an ID other than C 1 H 1"},
-        {"extra sector", 0x2B0, extra, false, "extra sector 17"},
-        {"missing and repeated", 0x2B0, bent(8, 2, 2), false, "missing sector 9; repeated sector 2"},
-        {"listing full", 0x2B0, standard(), true, "more sectors than the listing holds"},
-        {"no sector", 0x2B0, {}, false, "no sector header could be read"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string line = d88::describeTrack(3, c.entry, c.ids.data(), static_cast<int>(c.ids.size() / 4), c.more);
-        if (c.oddity.empty()) {
-            EXPECT_EQ(line, "sectors 1-16, size code 1");
-        } else {
-            EXPECT_NE(line.find("; " + c.oddity), std::string::npos) << line;
+TEST_F(InfoTest, SeveralImagesAreReportedInTurnAndFailuresDoNotStopTheRest) {
+    d88test::writeFile(image(), d88test::buildImage({standardDisk()}));
+    const std::string second = dir.file("second.d88");
+    d88test::writeFile(second, d88test::buildImage({standardDisk("TWO"), standardDisk("THREE")}));
+    const std::string missing = dir.file("missing.d88");
+    const Result result = info({image(), missing, second});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "d88info: " + missing + ": cannot open: No such file or directory\n");
+    const Result one = info({image()});
+    const Result two = info({second});
+    EXPECT_EQ(result.out, one.out + two.out);
+    EXPECT_EQ(linesStartingWith(result.out, "image ").size(), 2u);
+}
+
+TEST_F(InfoTest, JsonAgreesWithWhatD88cutWrites) {
+    DiskSpec disk = standardDisk();
+    disk.tracks.erase(57);
+    disk.tracks[3].sectors[4].data.resize(100);
+    d88test::writeFile(image(), d88test::buildImage({disk}));
+    const std::string second = dir.file("second.d88");
+    d88test::writeFile(second, d88test::buildImage({standardDisk()}));
+    const Result result = info({"--json", image(), second});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const nlohmann::json parsed = nlohmann::json::parse(result.out);
+    EXPECT_EQ(parsed["version"], D88_VERSION);
+    ASSERT_EQ(parsed["images"].size(), 2u);
+
+    const Result cut = d88test::runProgram(d88test::programPath(D88CUT_PATH), {image()}, work(), dir);
+    for (const nlohmann::json& c : parsed["images"][0]["cuts"]) {
+        const std::string name = c["name"];
+        SCOPED_TRACE(name);
+        const fs::path file = work() / name;
+        if (c["outcome"] == "not_written") {
+            EXPECT_FALSE(fs::exists(file));
+            continue;
         }
+        EXPECT_EQ(fs::file_size(file), c["length"].get<std::uintmax_t>());
+        const std::string warning = "d88cut: " + name + ": only " + std::to_string(c["bytes_read"].get<int>()) + " of ";
+        EXPECT_EQ(cut.err.find(warning) != std::string::npos, c["outcome"] == "short");
     }
+    for (const nlohmann::json& c : parsed["images"][1]["cuts"]) EXPECT_EQ(c["outcome"], "whole");
+}
+
+TEST_F(InfoTest, MapIsWrittenToTheFileGiven) {
+    d88test::writeFile(image(), d88test::buildImage({standardDisk()}));
+    const Result result = info({"--map", "disk.svg", image()});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, info({image()}).out);
+    const d88test::Bytes svg = d88test::readFile((work() / "disk.svg").string());
+    const std::string text(svg.begin(), svg.end());
+    EXPECT_EQ(text.rfind("<?xml", 0), 0u);
+    EXPECT_NE(text.find("</svg>"), std::string::npos);
+
+    const Result blocked = info({"--map", (work() / "no such dir" / "m.svg").string(), image()});
+    EXPECT_EQ(blocked.status, 1);
+    EXPECT_EQ(blocked.err.rfind("d88info: " + (work() / "no such dir" / "m.svg").string() + ": cannot create", 0), 0u)
+        << blocked.err;
+}
+
+TEST_F(InfoTest, OutputThatCannotBeWrittenIsReported) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full or POSIX shell on this system";
+    d88test::writeFile(image(), d88test::buildImage({standardDisk()}));
+    for (const std::vector<std::string>& args : {std::vector<std::string>{image()}, {"--json", image()}, {"--help"}, {"--version"}}) {
+        SCOPED_TRACE(args.front());
+        const Result result = d88test::runProgram(d88info(), args, work(), dir, ">/dev/full");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "d88info: standard output: cannot write\n");
+    }
+    // A pipe closed early, before the document is out.
+    const std::string command = "(\"" + d88info() + "\" --json \"" + image() + "\" 2>\"" + dir.file("err") +
+                                "\"; echo $? >\"" + dir.file("status") + "\") | head -c 1 >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(d88test::fileText(dir.file("status")), "1\n");
+    EXPECT_EQ(d88test::fileText(dir.file("err")), "d88info: standard output: cannot write\n");
+}
+
+TEST_F(InfoTest, ImagesThatAreNotFilesAreRefusedAtOnce) {
+    if (!fs::exists("/usr/bin/timeout")) GTEST_SKIP() << "needs POSIX FIFOs and timeout";
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(std::system(("mkfifo \"" + fifo + "\"").c_str()), 0);
+    const Result result = d88test::runProgram("/usr/bin/timeout", {"20", d88info(), dir.path().string(), fifo}, work(), dir);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "d88info: " + dir.path().string() + ": cannot open: Is a directory\nd88info: " + fifo +
+                              ": cannot open: not a regular file or block device\n");
+}
+
+TEST(InfoUsage, ControlBytesInTheProgramNameAreEscaped) {
+    char name[] = "d88\x1b[2Jinfo";
+    char* argv[] = {name, nullptr};
+    d88::DiskImageReader reader;
+    std::vector<unsigned char> buffer(d88::kCutBufferSize);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(d88::runInfoCommand(1, argv, reader, buffer.data()), 1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Usage: d88\\x1B[2Jinfo [--json] [--map FILE] IMAGE...\n");
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ int cannotRead(const DiskImageReader& reader, const std::string& image) {
 int runCutCommand(int argc, char** argv, DiskImageReader& reader, unsigned char* buffer, OutputSink& sink) {
     if (argc != 2) {
         const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "d88cut";
-        std::fprintf(stderr, "Usage: %s [d88file]\n", program);
+        std::fprintf(stderr, "Usage: %s [d88file]\n", printable(program).c_str());
         return 1;
     }
     if (!reader.open(argv[1])) {

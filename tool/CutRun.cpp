@@ -6,7 +6,7 @@ namespace d88 {
 
 void prepareForCutting(DiskImageReader& reader) {
     reader.selectDisk(0);
-    reader.setSectorRange(kStandardFirstSector, kStandardLastSector);
+    reader.setSectorRange(kStandardTrack.firstSector, kStandardTrack.lastSector);
 }
 
 CutOutcome readCut(DiskImageReader& reader, const Cut& cut, unsigned char* buffer) {

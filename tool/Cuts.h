@@ -53,9 +53,12 @@ inline constexpr CutEntry kMbTable[] = {
 
 // The layout every built-in cut assumes, and that a standard track has:
 // sectors 1 to 16 of size code 1 (256 bytes).
-constexpr int kStandardFirstSector = 1;
-constexpr int kStandardLastSector = 16;
-constexpr int kStandardSizeCode = 1;
+struct TrackGeometry {
+    int firstSector;
+    int lastSector;
+    int sizeCode;
+};
+inline constexpr TrackGeometry kStandardTrack{1, 16, 1};
 
 // Calls visit(const Cut&) for every cut in order: the named cuts, every MA row,
 // then every MB row. A table's counter rises for every row, so a file's number
@@ -76,7 +79,7 @@ void forEachCut(Visit&& visit) {
         int counter = 0;
         for (const CutEntry* row = table.rows; row->track != 0; ++row) {
             Cut cut{{}, row->track, row->track >> 1, row->track & 1, row->firstSector,
-                    kStandardSizeCode, 0, row->length};
+                    kStandardTrack.sizeCode, 0, row->length};
             std::snprintf(cut.name, sizeof cut.name, table.pattern, counter++);
             visit(static_cast<const Cut&>(cut));
         }
