@@ -30,7 +30,7 @@ const texts = {
     },
     errors: {
       empty: 'The file is empty.',
-      too_large: (max) => `The file is larger than ${max} bytes; no D88 image is that large.`,
+      too_large: (max) => `The file is larger than ${max.toLocaleString('en')} bytes; no D88 image is that large.`,
       no_disk: 'This is no D88 image: it is shorter than one 688-byte disk header.',
       nothing_to_cut: 'No file can be cut from this image: none of the runs starts on a readable sector.',
       unreadable: 'The file could not be read.',
@@ -66,7 +66,7 @@ const texts = {
     },
     errors: {
       empty: 'ファイルが空です。',
-      too_large: (max) => `ファイルが ${max} バイトを超えています。D88 イメージとしては大きすぎます。`,
+      too_large: (max) => `ファイルが ${max.toLocaleString('ja')} バイトを超えています。D88 イメージとしては大きすぎます。`,
       no_disk: 'D88 イメージではありません。688 バイトのディスクヘッダより短いファイルです。',
       nothing_to_cut: 'このイメージからはファイルを切り出せません。どの範囲も最初のセクタが読めません。',
       unreadable: 'ファイルを読めませんでした。',

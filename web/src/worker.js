@@ -38,10 +38,10 @@ self.onmessage = async ({ data: { file } }) => {
   let result;
   try {
     result = await handle(file);
-  } catch (error) {
+  } catch {
     // An abort leaves the module unusable: the next file gets a fresh one.
     core = loadCore();
-    result = { status: 'failed', detail: String(error), files: [] };
+    result = { status: 'failed', files: [] };
   }
   // Copied, not handed over: the zip is made from the same bytes afterwards.
   self.postMessage({ type: 'result', result });
@@ -53,5 +53,5 @@ self.onmessage = async ({ data: { file } }) => {
 
 core.then(
   () => self.postMessage({ type: 'ready' }),
-  (error) => self.postMessage({ type: 'failed', detail: String(error) }),
+  () => self.postMessage({ type: 'failed' }),
 );

@@ -117,7 +117,7 @@ describe('the served page', () => {
       ['empty', /empty/],
       ['text', /no D88 image/],
       ['longText', /No file can be cut/],
-      ['huge', /larger than \d+ bytes/],
+      ['huge', /larger than [\d,]+ bytes/],
     ];
     for (const [which, message] of cases) {
       assert.equal(await choose(page, images[which]), 'error', which);
