@@ -10,7 +10,7 @@
 
 extern "C" {
 
-// What d88_run made of the image. Every value but Done means no file was cut.
+// What d88_run made of the image. Every value but D88_DONE means no file was cut.
 enum D88WebStatus {
     D88_DONE = 0,           // the report and every file that could be cut
     D88_EMPTY = 1,          // the file holds no byte
