@@ -2,7 +2,7 @@
 // puppeteer-core, the built site served on 127.0.0.1, downloads caught
 // through the DevTools protocol.
 import { spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
 
@@ -94,6 +94,7 @@ export async function choose(page, path) {
 // Downloads into dir: click(page) starts one, the promise gives its file name
 // and bytes once the browser has written it.
 export async function downloads(browser, dir) {
+  rmSync(dir, { recursive: true, force: true });
   mkdirSync(dir, { recursive: true });
   const session = await browser.target().createCDPSession();
   await session.send('Browser.setDownloadBehavior', {

@@ -2,7 +2,7 @@
 // gives out equals what d88cut writes, its report says what d88info --json
 // says, bad input leaves it working, and the single file runs from file://.
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { unzipSync } from 'fflate';
@@ -15,6 +15,8 @@ let browser;
 let download;
 
 before(async () => {
+  // Fresh profiles, downloads and images for every run.
+  rmSync(workDir, { recursive: true, force: true });
   images = makeImages();
   server = await serve(siteDir);
   browser = await launch(workDir);
@@ -100,7 +102,6 @@ describe('the served page', () => {
       assert.equal(await choose(page, images[which]), 'done');
       await checkDone(page, images[which]);
       if (which === 'sample') {
-        mkdirSync(workDir, { recursive: true });
         const shot = join(workDir, 'done.png');
         await page.screenshot({ path: shot, fullPage: true });
         console.log(`screenshot of the done state: ${shot}`);
