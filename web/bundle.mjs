@@ -1,0 +1,52 @@
+// Bundles the page with esbuild around the wasm core that CMake built:
+//   node bundle.mjs WASM_DIR SITE_DIR
+// writes the served page (index.html, d88cut.js, d88cut-worker.js,
+// d88cut-core.wasm) and the single file d88cut.html, which carries the worker
+// and the wasm inline so that it runs when opened from file://.
+import { copyFileSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import { build } from 'esbuild';
+
+const [wasmDir, siteDir] = process.argv.slice(2).map((dir) => resolve(dir));
+if (process.argv.length !== 4) {
+  console.error('Usage: node bundle.mjs WASM_DIR SITE_DIR');
+  process.exit(1);
+}
+const source = (name) => new URL(`src/${name}`, import.meta.url).pathname;
+
+// A classic script, so that the single file runs from file:// as well.
+async function bundle(entry, core, inlineWorker) {
+  const result = await build({
+    entryPoints: [source(entry)],
+    bundle: true,
+    format: 'iife',
+    minify: true,
+    target: 'chrome100',
+    write: false,
+    alias: core ? { 'd88cut-core': join(wasmDir, core) } : {},
+    define: { INLINE_WORKER: inlineWorker === undefined ? 'null' : JSON.stringify(inlineWorker) },
+    logLevel: 'warning',
+  });
+  return result.outputFiles[0].text;
+}
+
+function page(script) {
+  const template = readFileSync(source('index.html'), 'utf8');
+  const style = readFileSync(source('style.css'), 'utf8');
+  return template.replace('/*STYLE*/', () => style).replace('<!--SCRIPT-->', () => script);
+}
+
+rmSync(siteDir, { recursive: true, force: true });
+mkdirSync(siteDir, { recursive: true });
+
+const served = await bundle('main.js');
+writeFileSync(join(siteDir, 'd88cut.js'), served);
+writeFileSync(join(siteDir, 'd88cut-worker.js'), await bundle('worker.js', 'd88cut-core.js'));
+copyFileSync(join(wasmDir, 'd88cut-core.wasm'), join(siteDir, 'd88cut-core.wasm'));
+writeFileSync(join(siteDir, 'index.html'), page('<script src="d88cut.js" defer></script>'));
+
+const single = await bundle('main.js', undefined, await bundle('worker.js', 'd88cut-core-inline.js'));
+// Inside an inline script, "</script" would end it early.
+if (/<\/script/i.test(single)) throw new Error('the inline bundle holds "</script"');
+writeFileSync(join(siteDir, 'd88cut.html'), page(`<script>${single}</script>`));
+console.log(`page written to ${siteDir}/: index.html (served) and d88cut.html (single file)`);

@@ -1,0 +1,64 @@
+// Turns the core's report into the page's tables and links. Every value shown
+// comes from the report as the core wrote it.
+
+function element(tag, attributes = {}, children = []) {
+  const node = document.createElement(tag);
+  for (const [key, value] of Object.entries(attributes)) node.setAttribute(key, value);
+  for (const child of [].concat(children)) node.append(child);
+  return node;
+}
+
+function headerRow(labels) {
+  return element('tr', {}, labels.map((label) => element('th', { scope: 'col' }, label)));
+}
+
+function cell(value, numeric = false) {
+  return element('td', numeric ? { class: 'number' } : {}, String(value));
+}
+
+export function renderDisks(table, image, t) {
+  table.replaceChildren(
+    headerRow(t.diskHeader),
+    ...image.disks.map((disk) =>
+      element('tr', {}, [
+        cell(disk.index, true),
+        cell(disk.name.text),
+        cell(disk.offset, true),
+        cell(disk.size_field, true),
+        cell(`0x${disk.media_type.toString(16).padStart(2, '0').toUpperCase()}`),
+        cell(disk.tracks.filter((track) => track.state === 'present').length, true),
+      ]),
+    ),
+  );
+}
+
+function outcomeText(cut, t) {
+  return cut.outcome === 'short' ? t.short(cut.bytes_read) : t[cut.outcome];
+}
+
+function unreadText(sector, t) {
+  const reason = t.reasons[sector.reason];
+  return `${t.unread(sector)} (${reason ? reason(sector) : sector.reason})`;
+}
+
+export function renderCuts(table, image, t) {
+  table.replaceChildren(
+    headerRow(t.cutHeader),
+    ...image.cuts.map((cut) =>
+      element('tr', { class: cut.outcome }, [
+        cell(cut.name),
+        cell(cut.length, true),
+        cell(outcomeText(cut, t)),
+        cell(cut.first_unread ? unreadText(cut.first_unread, t) : ''),
+      ]),
+    ),
+  );
+}
+
+// One link per file, each downloading under its name, and one for the zip
+// once it is there.
+export function renderDownloads(container, urls, t) {
+  const links = urls.files.map(({ name, url }) => element('a', { href: url, download: name }, name));
+  if (urls.zip) links.push(element('a', { href: urls.zip.url, download: urls.zip.name, class: 'zip' }, t.allFiles));
+  container.replaceChildren(...links);
+}
