@@ -186,7 +186,7 @@ std::string renderJson(const std::vector<ImageReport>& images) {
     document["version"] = D88_VERSION;
     json& list = document["images"] = json::array();
     for (const ImageReport& image : images) list.push_back(imageJson(image));
-    return document.dump(1) + "\n";
+    return document.dump() + "\n";
 }
 
 }  // namespace d88

@@ -24,8 +24,9 @@ constexpr std::size_t kMaxImageSize = std::size_t{64} * 2 * 1024 * 1024;
 
 struct Results {
     std::vector<unsigned char> image;
+    d88::ImageReport report;
     std::string json;
-    std::string map;
+    std::string map;  // drawn when first asked for, after the page has shown the tables
     d88::MemorySink files;
 };
 
@@ -80,16 +81,19 @@ EMSCRIPTEN_KEEPALIVE int d88_run(const char* name) {
     reader.open(source);
     if (reader.diskCount() == 0) return D88_NO_DISK;
 
-    const d88::ImageReport report = d88::reportImage(reader, name, cutBuffer);
-    results->json = d88::renderJson({report});
-    results->map = d88::renderMap(report);
-    if (!anyCutWritten(report)) return D88_NOTHING_TO_CUT;
+    results->report = d88::reportImage(reader, name, cutBuffer);
+    results->json = d88::renderJson({results->report});
+    if (!anyCutWritten(results->report)) return D88_NOTHING_TO_CUT;
     cutAll(reader, results->files);
     return D88_DONE;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* d88_json() { return results ? results->json.c_str() : ""; }
-EMSCRIPTEN_KEEPALIVE const char* d88_map() { return results ? results->map.c_str() : ""; }
+EMSCRIPTEN_KEEPALIVE const char* d88_map() {
+    if (!results) return "";
+    if (results->map.empty()) results->map = d88::renderMap(results->report);
+    return results->map.c_str();
+}
 
 EMSCRIPTEN_KEEPALIVE int d88_file_count() {
     return results ? static_cast<int>(results->files.files().size()) : 0;

@@ -30,8 +30,8 @@ unsigned char* d88_input(std::size_t size);
 // report shows it. Returns a D88WebStatus.
 int d88_run(const char* name);
 
-// The report as d88info --json prints it, and the SVG map of the first disk;
-// zero-terminated UTF-8.
+// The report as d88info --json prints it, and the SVG map of the first disk,
+// drawn on the first call; zero-terminated UTF-8.
 const char* d88_json();
 const char* d88_map();
 

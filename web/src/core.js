@@ -32,8 +32,8 @@ export async function loadCore() {
       const data = call.fileData(i);
       files.push({ name: call.fileName(i), bytes: module.HEAPU8.slice(data, data + call.fileSize(i)) });
     }
-    return { status, maxImageSize, json: call.json(), map: call.map(), files };
+    return { status, maxImageSize, json: call.json(), files };
   }
 
-  return { maxImageSize, cut };
+  return { maxImageSize, cut, map: () => call.map() };
 }

@@ -16,6 +16,7 @@ let state = 'loading';
 let current = null;
 let chosenAt = 0;
 let pending = null;  // a file chosen while the worker was busy, taken next
+let chosen = 0;  // the id of the file last handed to the worker
 
 function setState(next) {
   state = next;
@@ -47,12 +48,23 @@ function render() {
   renderCuts($('cuts'), report, t);
 }
 
-// The map is large: it goes in once the tables have been painted.
-function showMapAfterPaint(file) {
+// The download links of the current file's files. Each object URL costs a
+// round trip to the browser, so they are made once the tables are painted.
+function makeFileLinks() {
+  if (current.urls.files.length || !current.result?.files.length) return;
+  current.urls.files = current.result.files.map(({ name, bytes }) => ({
+    name,
+    url: objectUrl(bytes, 'application/octet-stream'),
+  }));
+}
+
+function linksAfterPaint(file) {
   requestAnimationFrame(() => {
     performance.measure('d88cut:chosen-to-table', { start: chosenAt });
     setTimeout(() => {
-      if (current === file) $('map').innerHTML = file.result.map;
+      if (current !== file) return;
+      makeFileLinks();
+      render();
     });
   });
 }
@@ -70,6 +82,8 @@ const worker = INLINE_WORKER
 // The worker answers each file with its result, and for a file it cut
 // with the zip after it.
 worker.onmessage = ({ data }) => {
+  // An answer for a file chosen before the current one is dropped.
+  if (data.id !== undefined && data.id !== chosen) return;
   if (data.type === 'ready') {
     setState('ready');
   } else if (data.type === 'failed') {
@@ -79,10 +93,13 @@ worker.onmessage = ({ data }) => {
     const { result } = data;
     current.result = result;
     current.report = result.json ? JSON.parse(result.json).images[0] : null;
-    current.urls.files = result.files.map(({ name, bytes }) => ({ name, url: objectUrl(bytes, 'application/octet-stream') }));
     if (result.status !== 'done') setState('error');
-    showMapAfterPaint(current);
+    linksAfterPaint(current);
+  } else if (data.type === 'map') {
+    // The map is large: it comes after the tables, and goes in as it is.
+    $('map').innerHTML = data.map;
   } else if (data.type === 'zip') {
+    makeFileLinks();
     current.urls.zip = { name: data.zip.name, url: objectUrl(data.zip.bytes, 'application/zip') };
     setState('done');
   }
@@ -103,7 +120,7 @@ function choose(file) {
   $('map').replaceChildren();
   setState('working');
   render();
-  worker.postMessage({ file });
+  worker.postMessage({ file, id: ++chosen });
 }
 
 input.addEventListener('change', () => {

@@ -34,7 +34,8 @@ function zip(result, imageName) {
   return { name: zipName(imageName), bytes: zipSync(entries) };
 }
 
-self.onmessage = async ({ data: { file } }) => {
+// Every answer carries the id of the file it is for.
+self.onmessage = async ({ data: { file, id } }) => {
   let result;
   try {
     result = await handle(file);
@@ -44,10 +45,12 @@ self.onmessage = async ({ data: { file } }) => {
     result = { status: 'failed', files: [] };
   }
   // Copied, not handed over: the zip is made from the same bytes afterwards.
-  self.postMessage({ type: 'result', result });
+  self.postMessage({ type: 'result', id, result });
+  // The map is drawn once the page has the tables.
+  if (result.json) self.postMessage({ type: 'map', id, map: (await core).map() });
   if (result.status === 'done') {
     const archive = zip(result, file.name);
-    self.postMessage({ type: 'zip', zip: archive }, [archive.bytes.buffer]);
+    self.postMessage({ type: 'zip', id, zip: archive }, [archive.bytes.buffer]);
   }
 };
 
