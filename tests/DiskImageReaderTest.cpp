@@ -300,7 +300,7 @@ TEST_F(ReaderTest, EndOfFileInsideATrackIsNotFound) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(openImage(Bytes(whole.begin(), whole.begin() + track79 + c.cut)));
+        ASSERT_TRUE(openImage(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(track79 + c.cut))));
         ASSERT_TRUE(reader.selectDisk(0));
         for (int r = 1; r <= 16; ++r) {
             EXPECT_EQ(readStandard(79, r).size(), r <= c.readable ? 256u : 0u) << "sector " << r;
