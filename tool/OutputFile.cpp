@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <system_error>
 
 #include <fcntl.h>
@@ -13,6 +12,8 @@
 #ifdef _WIN32
 #include <io.h>
 #include <process.h>
+
+#include <filesystem>
 #else
 #include <unistd.h>
 
@@ -32,16 +33,17 @@ std::string systemReason(int error) { return std::generic_category().message(err
 // PATH.d88cut-N.tmp, N from a generator seeded by the process ID and the
 // clock, so that two runs started together try different names.
 std::string temporaryName(const std::string& path) {
+    static std::uint32_t state = [] {
 #ifdef _WIN32
-    const auto pid = static_cast<std::uint32_t>(_getpid());
+        const auto pid = static_cast<std::uint32_t>(_getpid());
 #else
-    const auto pid = static_cast<std::uint32_t>(::getpid());
+        const auto pid = static_cast<std::uint32_t>(::getpid());
 #endif
-    static std::uint32_t state =
-        (pid * 2654435761u) ^
-        static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^ 1u;
-    // xorshift32: never reaches 0 from a state other than 0.
-    if (state == 0) state = 1;
+        const auto now = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        // xorshift32 below never leaves a state other than 0.
+        const std::uint32_t seed = pid * 2654435761u ^ now;
+        return seed != 0 ? seed : 1u;
+    }();
     state ^= state << 13;
     state ^= state >> 17;
     state ^= state << 5;
@@ -65,6 +67,15 @@ bool writeAll(int fd, const unsigned char* data, std::size_t size) {
 }
 
 int closeFile(int fd) { return _close(fd); }
+
+// MoveFileEx underneath: replaces an existing file, as rename does on POSIX
+// and msvcrt's rename does not.
+bool renameOver(const std::string& from, const std::string& to, std::string& why) {
+    std::error_code error;
+    std::filesystem::rename(from, to, error);
+    why = error.message();
+    return !error;
+}
 
 // Windows keeps no permission bits to carry over, and a console interrupt
 // here removes nothing: a temporary it leaves is passed over by later runs.
@@ -94,6 +105,12 @@ bool writeAll(int fd, const unsigned char* data, std::size_t size) {
 
 int closeFile(int fd) { return ::close(fd); }
 
+bool renameOver(const std::string& from, const std::string& to, std::string& why) {
+    if (::rename(from.c_str(), to.c_str()) == 0) return true;
+    why = systemReason(errno);
+    return false;
+}
+
 // The permission bits of the regular file at path, or -1 where there is
 // none. Set-ID and sticky bits are not carried over: a file another user
 // left there must not lend them to bytes from the image.
@@ -108,7 +125,6 @@ bool applyMode(int fd, int mode) { return mode < 0 || ::fchmod(fd, static_cast<m
 
 void discardTemporary(const std::string& temporary) {
     std::remove(temporary.c_str());
-    CleanupSignalsHeld held;
     forgetTemporary();
 }
 
@@ -119,19 +135,20 @@ std::string directoryOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Gives the unnamed file fd a free temporary name beside path. Linking by
-// the descriptor itself needs a privilege; the /proc link needs none.
-bool nameUnnamed(int fd, const std::string& path, std::string& temporary) {
+// Gives the unnamed file fd a free temporary name beside path. It is
+// recorded with its file's identity before the name is taken, since the
+// name may already be another's. The /proc link needs no privilege;
+// linking by the descriptor itself needs one, and no /proc.
+bool nameUnnamed(int fd, const struct stat& file, const std::string& path, std::string& temporary) {
     const std::string procLink = "/proc/self/fd/" + std::to_string(fd);
     for (int i = 0; i < kTemporaryTries; ++i) {
         temporary = temporaryName(path);
-        CleanupSignalsHeld held;
-        if (::linkat(fd, "", AT_FDCWD, temporary.c_str(), AT_EMPTY_PATH) == 0 ||
-            (errno != EEXIST &&
-             ::linkat(AT_FDCWD, procLink.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0)) {
-            recordTemporary(temporary);
+        recordTemporary(temporary, file.st_dev, file.st_ino);
+        if (::linkat(AT_FDCWD, procLink.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+            (errno != EEXIST && ::linkat(fd, "", AT_FDCWD, temporary.c_str(), AT_EMPTY_PATH) == 0)) {
             return true;
         }
+        forgetTemporary();
         if (errno != EEXIST) return false;
     }
     return false;
@@ -139,13 +156,19 @@ bool nameUnnamed(int fd, const std::string& path, std::string& temporary) {
 
 // Writes the bytes to an unnamed file in path's directory and names it
 // temporary once they are all there: a run killed before leaves nothing.
-// False, with nothing left behind, where this cannot be done; the named
-// temporary is then tried and says what failed.
+// It is made with the mode to keep, which the umask seldom touches, so that
+// it rarely needs setting again. False, with nothing left behind, where
+// this cannot be done; the named temporary is then tried and says what
+// failed.
 bool writeUnnamed(const std::string& path, const unsigned char* data, std::size_t size, int mode,
                   std::string& temporary) {
-    const int fd = ::open(directoryOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    const int fd = ::open(directoryOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                          static_cast<mode_t>(mode >= 0 ? mode : 0666));
     if (fd < 0) return false;
-    const bool named = writeAll(fd, data, size) && applyMode(fd, mode) && nameUnnamed(fd, path, temporary);
+    struct stat file {};
+    const bool named = writeAll(fd, data, size) && ::fstat(fd, &file) == 0 &&
+                       (mode < 0 || static_cast<int>(file.st_mode & 07777) == mode || applyMode(fd, mode)) &&
+                       nameUnnamed(fd, file, path, temporary);
     if (::close(fd) != 0 && named) {
         discardTemporary(temporary);
         return false;
@@ -199,14 +222,12 @@ bool writeFileReplacing(const std::string& path, const unsigned char* data, std:
 #endif
     if (!written) return false;
 
-    std::error_code renameError;
-    std::filesystem::rename(temporary, path, renameError);
-    if (renameError) {
+    std::string why;
+    if (!renameOver(temporary, path, why)) {
         discardTemporary(temporary);
-        reason = "cannot replace the file: " + renameError.message();
+        reason = "cannot replace the file: " + why;
         return false;
     }
-    CleanupSignalsHeld held;
     forgetTemporary();
     return true;
 }

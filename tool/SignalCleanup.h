@@ -4,6 +4,7 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/types.h>
 
 #include <string>
 
@@ -14,8 +15,8 @@ namespace d88 {
 void installTemporaryCleanup();
 
 // Holds the three signals back for its lifetime. A temporary is created and
-// recorded, and forgotten, under it, so that no signal falls between the two
-// steps and the handler never sees the record half changed.
+// recorded under it, so that no signal falls between the two steps and the
+// handler never sees the record half changed.
 class CleanupSignalsHeld {
 public:
     CleanupSignalsHeld();
@@ -27,9 +28,12 @@ private:
     sigset_t previous_;
 };
 
-// The temporary a signal removes, at most one at a time; both only while
-// the signals are held.
+// The temporary a signal removes, at most one at a time. Recorded by name
+// alone only while the signals are held, right after it was created; with
+// the identity of its file at any time, before the name is given to it: the
+// handler then removes it only where that name holds that file.
 void recordTemporary(const std::string& path);
+void recordTemporary(const std::string& path, dev_t device, ino_t inode);
 void forgetTemporary();
 
 }  // namespace d88
