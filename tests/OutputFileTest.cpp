@@ -81,6 +81,7 @@ TEST(OutputFile, ReplacedFileKeepsItsModeAndANewOneFollowsTheUmask) {
     };
     const Case cases[] = {
         {"600 kept", 0600, 022, 0600},
+        {"664 kept though the umask takes bits from it", 0664, 077, 0664},
         {"444 kept, though not writable", 0444, 022, 0444},
         {"set-ID bits dropped", 06755, 022, 0755},
         {"new, umask 022", -1, 022, 0644},
