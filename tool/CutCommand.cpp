@@ -55,6 +55,14 @@ void reportOpenFailure(const char* path, int error) {
                  std::generic_category().message(error != 0 ? error : ENOENT).c_str());
 }
 
+// Said when not one run could be read, so that a wrong image is not taken
+// for a run that worked on nothing.
+void reportNothingCut(const char* path) {
+    const std::string name = printable(path);
+    std::fprintf(stderr, "d88cut: %s: not one run could be read, nothing was cut; d88info %s shows why\n",
+                 name.c_str(), name.c_str());
+}
+
 }  // namespace
 
 int runCutCommand(int argc, char** argv) {
@@ -89,11 +97,7 @@ int runCutCommand(int argc, char** argv) {
         if (result != ExtractResult::NotRead) anyRead = true;
     });
     // Exit status 0 all the same: callers may rely on it.
-    if (!anyRead) {
-        const std::string name = printable(argv[1]);
-        std::fprintf(stderr, "d88cut: %s: not one run could be read, nothing was cut; d88info %s shows why\n",
-                     name.c_str(), name.c_str());
-    }
+    if (!anyRead) reportNothingCut(argv[1]);
 
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fputs("d88cut: standard output: cannot write\n", stderr);
