@@ -137,15 +137,21 @@ std::string directoryOf(const std::string& path) {
 
 // Gives the unnamed file fd a free temporary name beside path. It is
 // recorded with its file's identity before the name is taken, since the
-// name may already be another's. The /proc link needs no privilege;
-// linking by the descriptor itself needs one, and no /proc.
+// name may already be another's. Linking by the descriptor itself is the
+// cheaper call, but kernels before 6.10 grant it only with a privilege;
+// once refused, the /proc link, which needs none, is used alone.
 bool nameUnnamed(int fd, const struct stat& file, const std::string& path, std::string& temporary) {
+    static bool byDescriptor = true;
     const std::string procLink = "/proc/self/fd/" + std::to_string(fd);
     for (int i = 0; i < kTemporaryTries; ++i) {
         temporary = temporaryName(path);
         recordTemporary(temporary, file.st_dev, file.st_ino);
-        if (::linkat(AT_FDCWD, procLink.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-            (errno != EEXIST && ::linkat(fd, "", AT_FDCWD, temporary.c_str(), AT_EMPTY_PATH) == 0)) {
+        if (byDescriptor) {
+            if (::linkat(fd, "", AT_FDCWD, temporary.c_str(), AT_EMPTY_PATH) == 0) return true;
+            byDescriptor = errno == EEXIST;
+        }
+        if (!byDescriptor &&
+            ::linkat(AT_FDCWD, procLink.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             return true;
         }
         forgetTemporary();
