@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "ByteCompare.h"
@@ -123,15 +124,53 @@ TEST_F(CommandTest, ProgramNameInTheUsageLine) {
     }
 }
 
-TEST_F(CommandTest, ImageThatCannotBeOpenedGivesTheShiftJisMessage) {
-    const Result result = run({dir.file("no such image.d88")});
-    EXPECT_EQ(result.status, 1);
-    const unsigned char expected[] = {0x83, 0x74, 0x83, 0x40, 0x83, 0x43, 0x83, 0x8B, 0x82, 0xF0, 0x83,
+TEST_F(CommandTest, ImageThatCannotBeOpenedGivesTheShiftJisLineThenTheReason) {
+    const unsigned char shiftJis[] = {0x83, 0x74, 0x83, 0x40, 0x83, 0x43, 0x83, 0x8B, 0x82, 0xF0, 0x83,
                                       0x49, 0x81, 0x5B, 0x83, 0x76, 0x83, 0x93, 0x82, 0xC5, 0x82, 0xAB,
                                       0x82, 0xDC, 0x82, 0xB9, 0x82, 0xF1, '.',  '\n'};
-    EXPECT_TRUE(sameBytes(Bytes(result.err.begin(), result.err.end()), Bytes(std::begin(expected), std::end(expected))));
-    EXPECT_EQ(result.out, "");
+    struct Case {
+        std::string path;
+        std::string shown;
+    };
+    const std::string missing = dir.file("no such image.d88");
+    std::vector<Case> cases = {{missing, missing}, {"./--version", "./--version"}};
+#ifndef _WIN32
+    // A byte that could steer the terminal is shown escaped.
+    cases.push_back({dir.file("bell\x07.d88"), dir.file("bell\\x07.d88")});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const Result result = run({c.path});
+        EXPECT_EQ(result.status, 1);
+        const std::string first = result.err.substr(0, sizeof shiftJis);
+        EXPECT_TRUE(sameBytes(Bytes(first.begin(), first.end()), Bytes(std::begin(shiftJis), std::end(shiftJis))));
+        EXPECT_EQ(result.err.substr(sizeof shiftJis), "d88cut: " + c.shown + ": cannot open: No such file or directory\n");
+        EXPECT_EQ(result.out, "");
+        EXPECT_TRUE(filesInWork().empty());
+    }
+}
+
+TEST_F(CommandTest, HelpAndVersionAnswerOnlyAsTheWholeArgument) {
+    const Result help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: " + d88cut() + " [d88file]\n", 0), 0u) << help.out;
+    EXPECT_GT(std::count(help.out.begin(), help.out.end(), '\n'), 2) << help.out;
+    EXPECT_EQ(help.err, "");
+
+    const Result version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "d88cut " D88_VERSION "\n");
+    EXPECT_EQ(version.err, "");
     EXPECT_TRUE(filesInWork().empty());
+
+    // Spelt as a path, the same name is an image like any other.
+    const DiskSpec disk = standardDisk();
+    d88test::writeFile((work() / "--help").string(), d88test::buildImage({disk}));
+    const Result cut = run({"./--help"});
+    EXPECT_EQ(cut.status, 0);
+    EXPECT_EQ(cut.err, "");
+    EXPECT_EQ(filesInWork().size(), 20u);
+    EXPECT_TRUE(sameBytes(output("MB007"), disk.expectedRun(73, 2, 0x400)));
 }
 
 TEST_F(CommandTest, StandardImageGivesEveryFileInOrder) {
@@ -241,13 +280,32 @@ TEST_F(CommandTest, UnwritableStandardOutputIsReported) {
     }
 }
 
-TEST_F(CommandTest, ImageWithoutADiskHeaderWritesNothing) {
-    d88test::writeFile(image(), Bytes(500, 0x11));
-    const Result result = run({image()});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "");
-    EXPECT_TRUE(filesInWork().empty());
+TEST_F(CommandTest, ImageHoldingNoneOfTheRunsSaysSoInOneLine) {
+    // Eight sectors of 1024 bytes per track, as other machines write them.
+    DiskSpec other = standardDisk();
+    for (auto& [index, track] : other.tracks) {
+        track.sectors.resize(8);
+        for (std::size_t i = 0; i < track.sectors.size(); ++i) {
+            d88test::SectorSpec& s = track.sectors[i];
+            s.r = static_cast<unsigned char>(i + 1);
+            s.n = 3;
+            s.data.assign(1024, 0x5A);
+        }
+    }
+    const std::vector<std::pair<const char*, Bytes>> cases = {
+        {"no complete disk header", Bytes(500, 0x11)},
+        {"8 sectors of 1024 bytes", d88test::buildImage({other})},
+    };
+    for (const auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        d88test::writeFile(image(), bytes);
+        const Result result = run({image()});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "d88cut: " + image() + ": not one run could be read, nothing was cut; d88info " +
+                                  image() + " shows why\n");
+        EXPECT_TRUE(filesInWork().empty());
+    }
 }
 
 TEST_F(CommandTest, ImagesThatAreNotFilesAreRefusedAtOnce) {

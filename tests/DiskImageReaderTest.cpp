@@ -321,7 +321,7 @@ TEST_F(ReaderTest, EndOfFileInsideATrackCutsTheWalkShort) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(openImage(Bytes(whole.begin(), whole.begin() + track79 + c.cut)));
+        ASSERT_TRUE(openImage(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(track79 + c.cut))));
         ASSERT_TRUE(reader.selectDisk(0));
         for (int r = 1; r <= 16; ++r) {
             const std::size_t expected = r <= c.readable ? 256u : r == c.readable + 1 ? c.partial : 0u;

@@ -63,7 +63,7 @@ TEST_F(InfoTest, StandardImageShowsOneDiskShortTracksAndWholeCuts) {
     EXPECT_EQ(all[1], "disk 0: offset 0, size 348848, media type 0x00, name \"SAMPLE\"");
     const auto tracks = linesStartingWith(result.out, "disk 0 track ");
     ASSERT_EQ(tracks.size(), 80u);
-    for (int t = 0; t < 80; ++t) EXPECT_EQ(tracks[t], "disk 0 track " + std::to_string(t) + ": sectors 1-16, size code 1");
+    for (int t = 0; t < 80; ++t) EXPECT_EQ(tracks[static_cast<std::size_t>(t)], "disk 0 track " + std::to_string(t) + ": sectors 1-16, size code 1");
     const auto cuts = linesStartingWith(result.out, "cut ");
     ASSERT_EQ(cuts.size(), 19u);
     EXPECT_EQ(cuts.front(), "cut PROG: 24320 bytes: whole");

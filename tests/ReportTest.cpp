@@ -94,7 +94,7 @@ TEST(Report, ReasonsComeFromWhatTheLookupFound) {
     for (int t = 74; t < 80; ++t) disk.tracks.erase(t);
     const Bytes whole = d88test::buildImage({disk});
     // The file ends 100 bytes into track 73 sector 3: MB007 is cut short there.
-    const std::size_t track73 = d88::le32(whole.data() + 0x20 + 4 * 73);
+    const std::ptrdiff_t track73 = d88::le32(whole.data() + 0x20 + 4 * 73);
     const std::string text = d88::renderText(reportOf(Bytes(whole.begin(), whole.begin() + track73 + 2 * 272 + 16 + 100)));
     EXPECT_EQ(lineOf(text, "cut PROG:"),
               "cut PROG: 24320 bytes: not written, first unread sector track 0 C 0 H 0 R 2 N 1 (sector holds 0 of 256 bytes)");

@@ -11,9 +11,10 @@ namespace d88 {
 
 // Runs the command on an argument vector (program name first) with the
 // process's reader, a cut buffer of kCutBufferSize bytes and the sink the
-// files go to. Returns the exit status: 0, or 1 for a wrong argument count,
-// an image that cannot be opened or read, or an output file or standard
-// output that could not be written.
+// files go to. Returns the exit status: 0, also for --help and --version and
+// for an image from which not one run could be read; 1 for a wrong argument
+// count, an image that cannot be opened or read, or an output file or
+// standard output that could not be written.
 int runCutCommand(int argc, char** argv, DiskImageReader& reader, unsigned char* buffer, OutputSink& sink);
 
 // The cuts of an image the reader has open, announced on standard output;

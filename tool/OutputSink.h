@@ -1,5 +1,5 @@
-// Where d88cut's files go: the current directory, or memory for the tests,
-// the fuzzers and the page.
+// Where d88cut's files go: the current directory (DirectorySink), or memory
+// for the tests, the fuzzers and the page.
 #pragma once
 
 #include <cstddef>
@@ -15,12 +15,6 @@ public:
     // Stores size bytes as the file name; false with reason set when it
     // could not, in which case nothing of the earlier file is lost.
     virtual bool write(const char* name, const unsigned char* data, std::size_t size, std::string& reason) = 0;
-};
-
-// Files in the current directory, each replaced only by whole new contents.
-class DirectorySink final : public OutputSink {
-public:
-    bool write(const char* name, const unsigned char* data, std::size_t size, std::string& reason) override;
 };
 
 // Files kept in memory in the order written; a name written again replaces
