@@ -309,7 +309,9 @@ TEST_F(CommandTest, ImageHoldingNoneOfTheRunsSaysSoInOneLine) {
 }
 
 TEST_F(CommandTest, ImagesThatAreNotFilesAreRefusedAtOnce) {
-    if (!fs::exists("/usr/bin/timeout")) GTEST_SKIP() << "needs POSIX FIFOs and timeout";
+#ifdef _WIN32
+    GTEST_SKIP() << "no FIFOs on Windows";
+#endif
     const std::string fifo = dir.file("fifo");
     ASSERT_EQ(std::system(("mkfifo \"" + fifo + "\"").c_str()), 0);
     for (const std::string& path : {dir.path().string(), fifo}) {

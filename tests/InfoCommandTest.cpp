@@ -264,7 +264,9 @@ TEST_F(InfoTest, OutputThatCannotBeWrittenIsReported) {
 }
 
 TEST_F(InfoTest, ImagesThatAreNotFilesAreRefusedAtOnce) {
-    if (!fs::exists("/usr/bin/timeout")) GTEST_SKIP() << "needs POSIX FIFOs and timeout";
+#ifdef _WIN32
+    GTEST_SKIP() << "no FIFOs on Windows";
+#endif
     const std::string fifo = dir.file("fifo");
     ASSERT_EQ(std::system(("mkfifo \"" + fifo + "\"").c_str()), 0);
     const Result result = d88test::runProgram("/usr/bin/timeout", {"20", d88info(), dir.path().string(), fifo}, work(), dir);
