@@ -1,11 +1,7 @@
-#include <csignal>
-
 #include "CutRun.h"
 #include "DiskImageReader.h"
 #include "InfoCommand.h"
-#ifndef _WIN32
-#include "SignalCleanup.h"
-#endif
+#include "ProcessSetup.h"
 
 namespace {
 
@@ -15,13 +11,6 @@ unsigned char cutBuffer[d88::kCutBufferSize];
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifdef SIGPIPE
-    // A pipe closed early is reported as output that could not be written.
-    std::signal(SIGPIPE, SIG_IGN);
-#endif
-#ifndef _WIN32
-    // SIGINT, SIGTERM and SIGHUP remove a map being written first.
-    d88::installTemporaryCleanup();
-#endif
+    d88::setUpProcess();
     return d88::runInfoCommand(argc, argv, reader, cutBuffer);
 }
