@@ -61,14 +61,21 @@ struct Layout {
     int rows = 0;  // tracks 0 to rows - 1
 };
 
+// The standard sector numbers first, in order, so that runs stay in one
+// piece; then every other number and repeat found, in order.
 Layout layOut(const ImageReport& image) {
-    std::set<Column> columns;
-    for (int r = kStandardTrack.firstSector; r <= kStandardTrack.lastSector; ++r) columns.insert({r, 0});
     Layout layout;
+    for (int r = kStandardTrack.firstSector; r <= kStandardTrack.lastSector; ++r) layout.columns.push_back({r, 0});
+    std::set<Column> extra;
     for (const TrackReport& track : image.disks.front().tracks) {
         layout.rows = std::max(layout.rows, track.index + 1);
         int seen[256] = {};
-        for (const SectorReport& s : track.sectors) columns.insert({s.entry.r, seen[s.entry.r]++});
+        for (const SectorReport& s : track.sectors) {
+            const Column column{s.entry.r, seen[s.entry.r]++};
+            const bool standard = column.second == 0 && column.first >= kStandardTrack.firstSector &&
+                                  column.first <= kStandardTrack.lastSector;
+            if (!standard) extra.insert(column);
+        }
     }
     for (const CutReport& cut : image.cuts) {
         const SectorAddress& at = cut.outcome.firstUnread;
@@ -76,7 +83,7 @@ Layout layOut(const ImageReport& image) {
             layout.rows = std::max(layout.rows, at.track + 1);
         }
     }
-    layout.columns.assign(columns.begin(), columns.end());
+    layout.columns.insert(layout.columns.end(), extra.begin(), extra.end());
     for (std::size_t i = 0; i < layout.columns.size(); ++i) layout.columnIndex[layout.columns[i]] = static_cast<int>(i);
     return layout;
 }
