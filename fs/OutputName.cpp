@@ -1,6 +1,7 @@
 #include "OutputName.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #if defined(_WIN32)
@@ -160,22 +161,28 @@ std::vector<std::string> distinctNames(const std::vector<std::string>& names) {
     std::set<std::string> given;  // folded names of every entry
     for (const std::string& name : names) given.insert(folded(name));
     std::set<std::string> used;   // folded names handed out so far
+    // The next number to try for a folded name, so that a name repeated
+    // thousands of times costs no more than once per repeat.
+    std::map<std::string, std::size_t> next;
     std::vector<std::string> out;
     out.reserve(names.size());
     for (const std::string& name : names) {
-        if (used.insert(folded(name)).second) {
+        const std::string key = folded(name);
+        if (used.insert(key).second) {
             out.push_back(name);
             continue;
         }
         const std::size_t dot = name.rfind('.');
         const std::size_t split = dot == std::string::npos || dot == 0 ? name.size() : dot;
+        std::size_t& k = next.emplace(key, 2).first->second;
         // Each number is refused only for a name given or handed out, at most
         // twice names.size() of them, so this ends.
-        for (std::size_t k = 2;; ++k) {
+        for (;; ++k) {
             const std::string candidate = name.substr(0, split) + "~" + std::to_string(k) + name.substr(split);
-            const std::string key = folded(candidate);
-            if (given.count(key) == 0 && used.insert(key).second) {
+            const std::string taken = folded(candidate);
+            if (given.count(taken) == 0 && used.insert(taken).second) {
                 out.push_back(candidate);
+                ++k;
                 break;
             }
         }

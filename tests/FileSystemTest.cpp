@@ -335,4 +335,508 @@ INSTANTIATE_TEST_SUITE_P(Forms, FatForms,
                                            FatCase{"TwoHD18", d88test::FatForm::TwoHD18, 512, 18, 80}),
                          [](const auto& p) { return std::string(p.param.label); });
 
+// ---------------------------------------------------------------------------
+// Hostile structures: each a disk bent in one place, the file's status and
+// bytes as the builder's record says they must come out.
+
+// The bytes the builder stored in the given logical sectors.
+Bytes stored(const d88test::LogicalDisk& disk, const std::vector<int>& logicals) {
+    Bytes out;
+    for (int l : logicals) out.insert(out.end(), disk.sector(l).begin(), disk.sector(l).end());
+    return out;
+}
+
+std::vector<int> run(int first, int count) {
+    std::vector<int> out;
+    for (int i = 0; i < count; ++i) out.push_back(first + i);
+    return out;
+}
+
+struct Bent {
+    d88test::DiskSpec disk;
+    std::size_t file;  // index in the listing
+    FileStatus status;
+    FileStop stop;
+    ChainEnd end;
+    Bytes bytes;
+};
+
+struct HostileCase {
+    const char* label;
+    std::function<Bent()> make;
+};
+
+void put32(Bytes& sector, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) sector[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+const HostileCase kHostile[] = {
+    {"N88 chain loops back to its first cluster",
+     [] {
+         d88test::N88Disk d;
+         d.add(text("LOOP"), text(""), 0, pattern(256 * 24, 10));  // clusters 0, 1, 2
+         d.setFat(2, 0);
+         return Bent{d.build(), 0, FileStatus::Short, FileStop::Chain, ChainEnd::Loop, stored(d.disk, run(0, 24))};
+     }},
+    {"N88 chain points past the last cluster",
+     [] {
+         d88test::N88Disk d;
+         d.add(text("OUT"), text(""), 0, pattern(256 * 12, 11));
+         d.setFat(0, 0xA0);  // cluster 160 of 0..159
+         return Bent{d.build(), 0, FileStatus::Short, FileStop::Chain, ChainEnd::OutOfRange, stored(d.disk, run(0, 8))};
+     }},
+    {"N88 chain runs into a free cluster",
+     [] {
+         d88test::N88Disk d;
+         d.add(text("FREE"), text(""), 0, pattern(256 * 12, 12));
+         d.setFat(0, 50);
+         return Bent{d.build(), 0, FileStatus::Short, FileStop::Chain, ChainEnd::Free, stored(d.disk, run(0, 8))};
+     }},
+    {"N88 chain runs into the system track",
+     [] {
+         d88test::N88Disk d;
+         d.add(text("SYS"), text(""), 0, pattern(256 * 12, 13));
+         d.setFat(0, 74);
+         return Bent{d.build(), 0, FileStatus::Short, FileStop::Chain, ChainEnd::Reserved, stored(d.disk, run(0, 8))};
+     }},
+    {"N88 chain without its end code: 9 sectors of an 8-sector cluster",
+     [] {
+         d88test::N88Disk d;
+         d.add(text("NOEND"), text(""), 0, pattern(256 * 11, 14));  // cluster 0 whole, 3 sectors of cluster 1
+         d.setFat(1, 0xC9);
+         return Bent{d.build(), 0, FileStatus::Short, FileStop::Chain, ChainEnd::OutOfRange, stored(d.disk, run(0, 16))};
+     }},
+    {"N88 chain runs into another file's cluster",
+     [] {
+         d88test::N88Disk d;
+         d.add(text("FIRST"), text(""), 0, pattern(256 * 16, 15));  // clusters 0, 1
+         d.add(text("SECOND"), text(""), 0, pattern(256 * 16, 16));  // clusters 2, 3
+         d.setFat(2, 1);
+         return Bent{d.build(), 1, FileStatus::Short, FileStop::Chain, ChainEnd::CrossLinked, stored(d.disk, run(16, 8))};
+     }},
+    {"N88 sector of the chain missing from its track",
+     [] {
+         d88test::N88Disk d;
+         d.add(text("HOLE"), text(""), 0, pattern(256 * 8, 17));  // cluster 0: track 0 sectors 1-8
+         d88test::DiskSpec spec = d.build();
+         auto& sectors = spec.tracks[0].sectors;
+         sectors.erase(sectors.begin() + 4);  // sector 5
+         return Bent{spec, 0, FileStatus::Short, FileStop::SectorUnreadable, ChainEnd::EndCode, stored(d.disk, run(0, 4))};
+     }},
+    {"FAT12 chain loops",
+     [] {
+         d88test::FatDisk d(d88test::FatForm::TwoDD9);
+         const int f = d.addFile(-1, text("LOOP"), text(""), pattern(1024 * 3, 20));
+         const auto& c = d.files()[static_cast<std::size_t>(f)].clusters;
+         d.setFat(c[1], static_cast<unsigned>(c[0]));
+         const auto l = chainLogicals({c[0], c[1]}, 2, 2, [&](int k) { return d.clusterSector(k); });
+         return Bent{d.build(), 0, FileStatus::Short, FileStop::Chain, ChainEnd::Loop, stored(d.disk, l)};
+     }},
+    {"FAT12 chain points past the last cluster",
+     [] {
+         d88test::FatDisk d(d88test::FatForm::TwoDD9);
+         d.addFile(-1, text("OUT"), text(""), pattern(1024 * 3, 21));
+         const int first = d.files()[0].clusters[0];
+         d.setFat(first, 0xFF0);
+         return Bent{d.build(), 0, FileStatus::Short, FileStop::Chain, ChainEnd::OutOfRange,
+                     stored(d.disk, run(d.clusterSector(first), 2))};
+     }},
+    {"FAT12 chain runs into a free cluster",
+     [] {
+         d88test::FatDisk d(d88test::FatForm::TwoDD9);
+         d.addFile(-1, text("FREE"), text(""), pattern(1024 * 3, 22));
+         const int first = d.files()[0].clusters[0];
+         d.setFat(first, 600);
+         return Bent{d.build(), 0, FileStatus::Short, FileStop::Chain, ChainEnd::Free,
+                     stored(d.disk, run(d.clusterSector(first), 2))};
+     }},
+    {"FAT12 chain runs into a bad cluster",
+     [] {
+         d88test::FatDisk d(d88test::FatForm::TwoDD9);
+         d.addFile(-1, text("BAD"), text(""), pattern(1024 * 3, 23));
+         const auto c = d.files()[0].clusters;
+         d.setFat(c[1], 0xFF7);
+         return Bent{d.build(), 0, FileStatus::Short, FileStop::Chain, ChainEnd::Reserved,
+                     stored(d.disk, run(d.clusterSector(c[0]), 2))};
+     }},
+    {"FAT12 end code before the size is reached",
+     [] {
+         d88test::FatDisk d(d88test::FatForm::TwoDD9);
+         d.addFile(-1, text("EARLY"), text(""), pattern(1024 * 3, 24));
+         const int first = d.files()[0].clusters[0];
+         d.setFat(first, 0xFFF);
+         return Bent{d.build(), 0, FileStatus::Short, FileStop::ChainShorterThanSize, ChainEnd::EndCode,
+                     stored(d.disk, run(d.clusterSector(first), 2))};
+     }},
+    {"FAT12 size past the disk",
+     [] {
+         d88test::FatDisk d(d88test::FatForm::TwoDD9);
+         d.addFile(-1, text("HUGE"), text(""), pattern(700, 25));
+         const d88test::EntryPlace at = d.files()[0].entry;
+         put32(d.sectorOf(at), at.offset + 0x1C, 0x7FFFFFFF);
+         const int first = d.files()[0].clusters[0];
+         return Bent{d.build(), 0, FileStatus::SizePastDisk, FileStop::None, ChainEnd::EndCode,
+                     stored(d.disk, run(d.clusterSector(first), 2))};
+     }},
+    {"FAT12 file in a subdirectory starting past the last cluster",
+     [] {
+         d88test::FatDisk d(d88test::FatForm::TwoDD9);
+         const int sub = d.addDirectory(-1, text("SUB"));
+         const int f = d.addFile(sub, text("STRAY"), text(""), pattern(100, 26));
+         const d88test::EntryPlace at = d.files()[static_cast<std::size_t>(f)].entry;
+         d.sectorOf(at)[at.offset + 0x1A] = 0xA0;
+         d.sectorOf(at)[at.offset + 0x1B] = 0x0F;  // cluster 4000
+         return Bent{d.build(), 1, FileStatus::Short, FileStop::Chain, ChainEnd::OutOfRange, {}};
+     }},
+    {"Hu-BASIC chain loops",
+     [] {
+         d88test::HuDisk d;
+         d.add(text("LOOP"), text("BIN"), 0x01, pattern(4096 * 3, 30));  // clusters 2, 3, 4
+         d.setFat(3, 2);
+         return Bent{d.build(), 0, FileStatus::Short, FileStop::Chain, ChainEnd::Loop, stored(d.disk, run(32, 32))};
+     }},
+    {"Hu-BASIC ASCII file without its mark whose chain runs into a free cluster",
+     [] {
+         d88test::HuDisk d;
+         d.add(text("TEXT"), text(""), 0x04, Bytes(4096 + 10, 'T'));  // clusters 2, 3
+         d.setFat(2, 40);
+         return Bent{d.build(), 0, FileStatus::Short, FileStop::Chain, ChainEnd::Free, stored(d.disk, run(32, 16))};
+     }},
+    {"Hu-BASIC size larger than its chain",
+     [] {
+         d88test::HuDisk d;
+         d.add(text("SMALL"), text("BIN"), 0x01, pattern(300, 31), 0, 0, {}, 9000);  // one cluster, 2 sectors used
+         return Bent{d.build(), 0, FileStatus::Short, FileStop::ChainShorterThanSize, ChainEnd::EndCode,
+                     stored(d.disk, run(32, 2))};
+     }},
+    {"Hu-BASIC chain points into the system clusters",
+     [] {
+         d88test::HuDisk d;
+         d.add(text("SYS"), text("BAS"), 0x02, pattern(5000, 32));  // clusters 2, 3
+         d.setFat(2, 1);
+         return Bent{d.build(), 0, FileStatus::Short, FileStop::Chain, ChainEnd::Reserved, stored(d.disk, run(32, 16))};
+     }},
+};
+
+TEST(HostileStructures, FilesEndWhereTheirChainsStop) {
+    for (const HostileCase& c : kHostile) {
+        SCOPED_TRACE(c.label);
+        const Bent bent = c.make();
+        Mounted m(bent.disk);
+        const d88fs::Listing listing = d88fs::listFiles(m.reader());
+        ASSERT_NE(listing.kind, Kind::None);
+        ASSERT_LT(bent.file, listing.entries.size());
+        EXPECT_EQ(listing.entries[bent.file].chainEnd, bent.end);
+        const d88fs::FileData data = d88fs::readFile(m.reader(), listing, bent.file);
+        EXPECT_EQ(data.status, bent.status);
+        EXPECT_EQ(data.stop, bent.stop);
+        EXPECT_EQ(data.chainEnd, bent.end);
+        EXPECT_TRUE(d88test::sameBytes(data.bytes, bent.bytes));
+    }
+}
+
+// The sector that stopped a short file is named with what its lookup found.
+TEST(HostileStructures, AnUnreadableSectorIsNamed) {
+    d88test::N88Disk d;
+    d.add(text("HOLE"), text(""), 0, pattern(256 * 8, 17));
+    d88test::DiskSpec spec = d.build();
+    auto& sectors = spec.tracks[0].sectors;
+    sectors.erase(sectors.begin() + 4);
+    Mounted m(spec);
+    const d88fs::Listing listing = d88fs::listFiles(m.reader());
+    const d88fs::FileData data = d88fs::readFile(m.reader(), listing, 0);
+    EXPECT_EQ(data.stopSector.address, (d88::SectorAddress{0, 0, 0, 5, 1}));
+    EXPECT_EQ(data.lookup, d88::Lookup::NotFound);
+}
+
+// A subdirectory that names itself or an ancestor is listed once and not
+// entered; "." and ".." are no entries of their own.
+TEST(HostileStructures, SubdirectoriesThatPointBackAreNotEntered) {
+    d88test::FatDisk d(d88test::FatForm::TwoHD18);
+    const int sub = d.addDirectory(-1, text("SUB"));
+    const int inner = d.addDirectory(sub, text("INNER"));
+    d.addFile(inner, text("FILE"), text("TXT"), text("inside"));
+    const auto& placedSub = d.files()[static_cast<std::size_t>(sub)];
+    const auto& placedInner = d.files()[static_cast<std::size_t>(inner)];
+    Bytes self(32, 0), up(32, 0);
+    const Bytes selfName = field("SELF", 8), upName = field("UP", 8);
+    std::copy(selfName.begin(), selfName.end(), self.begin());
+    std::copy(upName.begin(), upName.end(), up.begin());
+    for (Bytes* e : {&self, &up}) std::fill(e->begin() + 8, e->begin() + 11, ' ');
+    self[0x0B] = up[0x0B] = 0x10;
+    self[0x1A] = static_cast<unsigned char>(placedInner.clusters[0]);
+    up[0x1A] = static_cast<unsigned char>(placedSub.clusters[0]);
+    d.addRawEntry(inner, self);
+    d.addRawEntry(inner, up);
+
+    Mounted m(d.build());
+    const d88fs::Listing listing = d88fs::listFiles(m.reader());
+    ASSERT_EQ(listing.kind, Kind::Fat12);
+    EXPECT_EQ(d88fs::outputPaths(listing),
+              (std::vector<std::string>{"SUB", "SUB/INNER", "SUB/INNER/FILE.TXT", "SUB/INNER/SELF", "SUB/INNER/UP"}));
+    EXPECT_EQ(listing.entries[3].chainEnd, ChainEnd::CrossLinked);
+    EXPECT_TRUE(listing.entries[3].clusters.empty());
+    EXPECT_EQ(listing.entries[4].chainEnd, ChainEnd::CrossLinked);
+    EXPECT_EQ(listing.status, d88fs::ListStatus::Whole);
+}
+
+// Thousands of entries naming one file: each is listed, the first owns the
+// chain and reads whole, the rest run into it at once; the names stay
+// distinct; and the work stays bounded by the disk.
+TEST(HostileStructures, ThousandsOfEntriesOnOneChain) {
+    d88test::FatDisk d(d88test::FatForm::TwoHD18);
+    const int sub = d.addDirectory(-1, text("MANY"));
+    const int big = d.addFile(sub, text("BIG"), text("DAT"), pattern(512 * 2000, 40));
+    const auto& placed = d.files()[static_cast<std::size_t>(big)];
+    Bytes copy(d.sectorOf(placed.entry).begin() + static_cast<std::ptrdiff_t>(placed.entry.offset),
+               d.sectorOf(placed.entry).begin() + static_cast<std::ptrdiff_t>(placed.entry.offset + 32));
+    constexpr int kCopies = 5000;
+    for (int i = 0; i < kCopies; ++i) d.addRawEntry(sub, copy);
+
+    const auto started = std::chrono::steady_clock::now();
+    Mounted m(d.build());
+    const d88fs::Listing listing = d88fs::listFiles(m.reader());
+    ASSERT_EQ(listing.entries.size(), 2u + kCopies);
+    EXPECT_TRUE(d88test::sameBytes(d88fs::readFile(m.reader(), listing, 1).bytes, placed.expected));
+    std::size_t sectors = 0;
+    for (std::size_t i = 2; i < listing.entries.size(); ++i) {
+        EXPECT_EQ(listing.entries[i].chainEnd, ChainEnd::CrossLinked);
+        sectors += listing.entries[i].sectors.size();
+    }
+    EXPECT_EQ(sectors, 0u);
+    const d88fs::FileData last = d88fs::readFile(m.reader(), listing, listing.entries.size() - 1);
+    EXPECT_EQ(last.status, FileStatus::Short);
+    EXPECT_TRUE(last.bytes.empty());
+    const std::vector<std::string> paths = d88fs::outputPaths(listing);
+    EXPECT_EQ(paths[1], "MANY/BIG.DAT");
+    EXPECT_EQ(paths[2], "MANY/BIG~2.DAT");
+    EXPECT_EQ(paths.back(), "MANY/BIG~" + std::to_string(kCopies + 1) + ".DAT");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+}
+
+// ---------------------------------------------------------------------------
+// Detection: structures that do not check out are no file system.
+
+struct NotAFileSystem {
+    const char* label;
+    std::function<d88test::DiskSpec()> make;
+};
+
+void put16(Bytes& sector, std::size_t at, unsigned value) {
+    sector[at] = static_cast<unsigned char>(value);
+    sector[at + 1] = static_cast<unsigned char>(value >> 8);
+}
+
+d88test::DiskSpec fatWithBoot(const std::function<void(Bytes&)>& bend) {
+    d88test::FatDisk d(d88test::FatForm::TwoDD9);
+    d.addFile(-1, text("FILE"), text("TXT"), text("data"));
+    bend(d.disk.sector(0));
+    return d.build();
+}
+
+const NotAFileSystem kNotFileSystems[] = {
+    {"the standard sample", [] { return d88test::standardDisk(); }},
+    {"the standard sample, scrambled",
+     [] {
+         auto disk = d88test::standardDisk();
+         d88test::scrambleSectors(disk);
+         return disk;
+     }},
+    {"FAT12: bytes per sector other than the sector's size", [] { return fatWithBoot([](Bytes& b) { put16(b, 0x0B, 1024); }); }},
+    {"FAT12: 3 sectors per cluster", [] { return fatWithBoot([](Bytes& b) { b[0x0D] = 3; }); }},
+    {"FAT12: no FAT", [] { return fatWithBoot([](Bytes& b) { b[0x10] = 0; }); }},
+    {"FAT12: no root entries", [] { return fatWithBoot([](Bytes& b) { put16(b, 0x11, 0); }); }},
+    {"FAT12: more sectors than the disk holds", [] { return fatWithBoot([](Bytes& b) { put16(b, 0x13, 2880); }); }},
+    {"FAT12: a FAT too small for its clusters", [] { return fatWithBoot([](Bytes& b) { put16(b, 0x16, 1); }); }},
+    {"FAT12: a media byte FAT entry 0 does not hold", [] { return fatWithBoot([](Bytes& b) { b[0x15] = 0xF8; }); }},
+    {"FAT12: three heads", [] { return fatWithBoot([](Bytes& b) { put16(b, 0x1A, 3); }); }},
+    {"FAT12: FAT entry 1 free",
+     [] {
+         d88test::FatDisk d(d88test::FatForm::TwoDD9);
+         d.setFat(1, 0);
+         return d.build();
+     }},
+    {"FAT12: a root entry starting past the last cluster",
+     [] {
+         d88test::FatDisk d(d88test::FatForm::TwoDD9);
+         d.addFile(-1, text("FILE"), text("TXT"), text("data"));
+         const auto at = d.files()[0].entry;
+         put16(d.sectorOf(at), at.offset + 0x1A, 3000);
+         return d.build();
+     }},
+    {"FAT12: the last track missing",
+     [] {
+         d88test::FatDisk d(d88test::FatForm::TwoDD9);
+         auto disk = d.build();
+         disk.tracks.erase(159);
+         return disk;
+     }},
+    {"N88-BASIC: the system track's FAT entries not reserved",
+     [] {
+         d88test::N88Disk d;
+         d.add(text("FILE"), text(""), 0, text("x"));
+         d.setFat(75, 0xFF);
+         return d.build();
+     }},
+    {"N88-BASIC: a directory entry starting past the last cluster",
+     [] {
+         d88test::N88Disk d;
+         d.add(text("FILE"), text(""), 0, text("x"));
+         const auto at = d.files()[0].entry;
+         d.entryBytes(0)[at.offset + 10] = 200;
+         return d.build();
+     }},
+    {"Hu-BASIC: the system clusters not chained",
+     [] {
+         d88test::HuDisk d;
+         d.add(text("FILE"), text(""), 0x01, text("x"));
+         d.setFat(1, 0x00);
+         return d.build();
+     }},
+    {"Hu-BASIC: a directory entry starting past the last cluster",
+     [] {
+         d88test::HuDisk d;
+         d.add(text("FILE"), text(""), 0x01, text("x"));
+         const auto at = d.files()[0].entry;
+         d.entryBytes(0)[at.offset + 0x1E] = 90;
+         return d.build();
+     }},
+};
+
+TEST(Detection, StructuresThatDoNotCheckOutAreNoFileSystem) {
+    for (const NotAFileSystem& c : kNotFileSystems) {
+        SCOPED_TRACE(c.label);
+        Mounted m(c.make());
+        EXPECT_EQ(d88fs::detect(m.reader()).kind, Kind::None);
+        const d88fs::Listing listing = d88fs::listFiles(m.reader());
+        EXPECT_EQ(listing.kind, Kind::None);
+        EXPECT_TRUE(listing.entries.empty());
+    }
+}
+
+// The unbent disks of the table above are each taken for what they are, so
+// that the table's cases fail for the one field they bend.
+TEST(Detection, TheUnbentDisksAreRecognised) {
+    Mounted fat(fatWithBoot([](Bytes&) {}));
+    EXPECT_EQ(d88fs::detect(fat.reader()).kind, Kind::Fat12);
+    d88test::N88Disk n88;
+    n88.add(text("FILE"), text(""), 0, text("x"));
+    Mounted n(n88.build());
+    EXPECT_EQ(d88fs::detect(n.reader()).kind, Kind::N88Basic);
+    d88test::HuDisk hu;
+    hu.add(text("FILE"), text(""), 0x01, text("x"));
+    Mounted h(hu.build());
+    EXPECT_EQ(d88fs::detect(h.reader()).kind, Kind::HuBasic);
+}
+
+// ---------------------------------------------------------------------------
+// Output names
+
+struct NameCase {
+    Bytes name, extension;
+    Kind kind;
+    std::string expected;
+};
+
+Bytes bytes(std::initializer_list<int> list) {
+    Bytes out;
+    for (int b : list) out.push_back(static_cast<unsigned char>(b));
+    return out;
+}
+
+TEST(OutputName, Rules) {
+    const NameCase cases[] = {
+        {field("ABC", 8), field("TXT", 3), Kind::Fat12, "ABC.TXT"},
+        {field("ABC", 8), field("", 3), Kind::Fat12, "ABC"},
+        {field("A B", 8), field("T X", 3), Kind::Fat12, "A B.T X"},
+        {field("PROG", 6), field("A", 3), Kind::N88Basic, "PROG.A"},
+        // Half-width katakana, on every file system.
+        {field(bytes({0xB1, 0xB2, 0xDF}), 6), field("", 3), Kind::N88Basic, "\xEF\xBD\xB1\xEF\xBD\xB2\xEF\xBE\x9F"},
+        {field(bytes({0xA1}), 13), field(bytes({0xDE}), 3), Kind::HuBasic, "\xEF\xBD\xA1.\xEF\xBE\x9E"},
+        // Shift_JIS pairs on FAT12 only: U+3042 and U+4E9C.
+        {field(bytes({0x82, 0xA0, 0x88, 0x9F}), 8), field("", 3), Kind::Fat12, "\xE3\x81\x82\xE4\xBA\x9C"},
+        {field(bytes({0x82, 0xA0}), 6), field("", 3), Kind::N88Basic, "%82%A0"},
+        // A lead byte without its trail byte.
+        {field(bytes({'A', 0x82}), 8), field("", 3), Kind::Fat12, "A%82"},
+        // Separators, reserved characters, control bytes, 0x7F, 0xFF and % itself.
+        {field("A/B\\C", 8), field(":*?", 3), Kind::Fat12, "A%2FB%5CC.%3A%2A%3F"},
+        {field("\"<>|", 13), field("%", 3), Kind::HuBasic, "%22%3C%3E%7C.%25"},
+        {field(bytes({0x00, 0x1F, 0x7F, 0xFF, 0x80, 0xA0}), 13), field("", 3), Kind::HuBasic, "%00%1F%7F%FF%80%A0"},
+        // A first byte 0x05 on FAT12 stands for 0xE5.
+        {field(bytes({0x05}), 8), field("", 3), Kind::Fat12, "%E5"},
+        {field(bytes({0x05}), 6), field("", 3), Kind::N88Basic, "%05"},
+        // Dots: ".." and "." never name a directory; a trailing dot or space is escaped.
+        {field("..", 6), field("", 3), Kind::N88Basic, ".%2E"},
+        {field(".", 6), field("", 3), Kind::N88Basic, "%2E"},
+        {field("../X", 6), field("", 3), Kind::N88Basic, "..%2FX"},
+        {field("ABC.", 8), field("", 3), Kind::Fat12, "ABC%2E"},
+        {field("A", 8), field("B.", 3), Kind::Fat12, "A.B%2E"},
+        {field("A", 13), field(bytes({' ', 'B'}), 3), Kind::HuBasic, "A. B"},
+        // Windows device names, any case, with or without extension.
+        {field("CON", 8), field("", 3), Kind::Fat12, "_CON"},
+        {field("nul", 6), field("TXT", 3), Kind::N88Basic, "_nul.TXT"},
+        {field("Com1", 8), field("", 3), Kind::Fat12, "_Com1"},
+        {field("LPT9", 13), field("BAS", 3), Kind::HuBasic, "_LPT9.BAS"},
+        {field("AUX", 8), field("", 3), Kind::Fat12, "_AUX"},
+        {field("PRN", 8), field("", 3), Kind::Fat12, "_PRN"},
+        {field("COM0", 8), field("", 3), Kind::Fat12, "COM0"},
+        {field("CONX", 8), field("", 3), Kind::Fat12, "CONX"},
+        {field("LPT", 8), field("", 3), Kind::Fat12, "LPT"},
+        // Nothing left: "_".
+        {field("", 8), field("", 3), Kind::Fat12, "_"},
+        {field("", 6), field("BAS", 3), Kind::N88Basic, ".BAS"},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.expected);
+        std::string expected;
+        for (std::size_t i = 0; i < c.expected.size(); ++i) {
+            if (c.expected[i] == '\\' && i + 3 < c.expected.size() && c.expected[i + 1] == 'x') {
+                expected += static_cast<char>(std::stoi(c.expected.substr(i + 2, 2), nullptr, 16));
+                i += 3;
+            } else {
+                expected += c.expected[i];
+            }
+        }
+        EXPECT_EQ(d88fs::outputName(c.name, c.extension, c.kind), expected);
+    }
+}
+
+TEST(OutputName, DistinctWithinADirectory) {
+    using Names = std::vector<std::string>;
+    const std::pair<Names, Names> cases[] = {
+        {{"A.TXT", "a.txt", "A.txt"}, {"A.TXT", "a~2.txt", "A~3.txt"}},
+        // A suffixed name never takes the name of another entry, before or after it.
+        {{"A.TXT", "a.txt", "A~2.TXT"}, {"A.TXT", "a~3.txt", "A~2.TXT"}},
+        {{"X~2", "X", "x"}, {"X~2", "X", "x~3"}},
+        {{"NOEXT", "noext"}, {"NOEXT", "noext~2"}},
+        {{".BAS", ".bas"}, {".BAS", ".bas~2"}},
+        {{"A.B.C", "a.b.c"}, {"A.B.C", "a.b~2.c"}},
+        // Full-width Latin capitals and small letters are one name on Windows.
+        {{"\xEF\xBC\xA1", "\xEF\xBD\x81"}, {"\xEF\xBC\xA1", "\xEF\xBD\x81~2"}},
+        {{"ONE", "TWO"}, {"ONE", "TWO"}},
+    };
+    for (const auto& [names, expected] : cases) {
+        SCOPED_TRACE(expected.back());
+        EXPECT_EQ(d88fs::distinctNames(names), expected);
+    }
+}
+
+// A listing's names as output paths: katakana, escapes and names equal after
+// folding, from an N88-BASIC disk.
+TEST(OutputName, PathsOfAListing) {
+    d88test::N88Disk d;
+    d.add(bytes({0xB1, 0xB2, 0xB3}), text(""), 0, text("a"));
+    d.add(text("abc"), text(""), 0, text("b"));
+    d.add(text("ABC"), text(""), 0, text("c"));
+    d.add(text("../X"), text(""), 0, text("d"));
+    d.add(text(".."), text(""), 0, text("e"));
+    d.add(text("CON"), text("BAS"), 0, text("f"));
+    Mounted m(d.build());
+    const d88fs::Listing listing = d88fs::listFiles(m.reader());
+    ASSERT_EQ(listing.kind, Kind::N88Basic);
+    EXPECT_EQ(d88fs::outputPaths(listing),
+              (std::vector<std::string>{"\xEF\xBD\xB1\xEF\xBD\xB2\xEF\xBD\xB3", "abc", "ABC~2", "..%2FX", ".%2E",
+                                        "_CON.BAS"}));
+}
+
 }  // namespace
