@@ -2,6 +2,7 @@
 // every expectation comes from the builder's record of what it put where.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -14,6 +15,7 @@
 #include "FsImageBuilder.h"
 #include "MemorySource.h"
 #include "OutputName.h"
+#include "TempDir.h"
 
 namespace d88 {
 // Addresses compare and print field by field in the expectations.
@@ -245,7 +247,7 @@ TEST(HuBasic, ListsAndReadsEveryFile) {
 struct FatCase {
     const char* label;
     d88test::FatForm form;
-    int sectorSize, sectorsPerTrack, cylinders;
+    int sectorSize, sectorsPerTrack, cylinders, heads;
 };
 
 class FatForms : public ::testing::TestWithParam<FatCase> {};
@@ -274,7 +276,7 @@ TEST_P(FatForms, ListsAndReadsEveryFile) {
         EXPECT_EQ(found.geometry.sectorSize, c.sectorSize);
         EXPECT_EQ(found.geometry.sectorsPerTrack, c.sectorsPerTrack);
         EXPECT_EQ(found.geometry.cylinders, c.cylinders);
-        EXPECT_EQ(found.geometry.heads, 2);
+        EXPECT_EQ(found.geometry.heads, c.heads);
 
         const d88fs::Listing listing = d88fs::listFiles(m.reader());
         ASSERT_EQ(listing.kind, Kind::Fat12);
@@ -330,10 +332,31 @@ TEST_P(FatForms, ListsAndReadsEveryFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, FatForms,
-                         ::testing::Values(FatCase{"Pc98TwoHD", d88test::FatForm::Pc98TwoHD, 1024, 8, 77},
-                                           FatCase{"TwoDD9", d88test::FatForm::TwoDD9, 512, 9, 80},
-                                           FatCase{"TwoHD18", d88test::FatForm::TwoHD18, 512, 18, 80}),
+                         ::testing::Values(FatCase{"Pc98TwoHD", d88test::FatForm::Pc98TwoHD, 1024, 8, 77, 2},
+                                           FatCase{"TwoDD9", d88test::FatForm::TwoDD9, 512, 9, 80, 2},
+                                           FatCase{"TwoHD18", d88test::FatForm::TwoHD18, 512, 18, 80, 2},
+                                           FatCase{"OneSided9", d88test::FatForm::OneSided9, 512, 9, 80, 1}),
                          [](const auto& p) { return std::string(p.param.label); });
+
+// A one-sided disk stored at the even track indices only, as some images
+// keep the D88 track index as cylinder * 2 + head, reads the same.
+TEST(Fat12, OneSidedDiskAtEvenTracks) {
+    d88test::FatDisk disk(d88test::FatForm::OneSided9);
+    disk.addFile(-1, text("FAR"), text("BIN"), pattern(512 * 500, 9));  // to cylinder 30
+    const d88test::DiskSpec dense = disk.build();
+    d88test::DiskSpec sparse = dense;
+    sparse.tracks.clear();
+    for (const auto& [index, track] : dense.tracks) sparse.tracks[index * 2] = track;
+    Mounted m(sparse);
+    const d88fs::Listing listing = d88fs::listFiles(m.reader());
+    ASSERT_EQ(listing.kind, Kind::Fat12);
+    EXPECT_EQ(listing.geometry.tracksPerCylinder, 2);
+    ASSERT_EQ(listing.entries.size(), 1u);
+    EXPECT_EQ(listing.entries[0].sectors.back().address.track, listing.entries[0].sectors.back().address.c * 2);
+    const d88fs::FileData data = d88fs::readFile(m.reader(), listing, 0);
+    EXPECT_EQ(data.status, FileStatus::Whole);
+    EXPECT_TRUE(d88test::sameBytes(data.bytes, disk.files()[0].expected));
+}
 
 // ---------------------------------------------------------------------------
 // Hostile structures: each a disk bent in one place, the file's status and
@@ -838,5 +861,110 @@ TEST(OutputName, PathsOfAListing) {
               (std::vector<std::string>{"\xEF\xBD\xB1\xEF\xBD\xB2\xEF\xBD\xB3", "abc", "ABC~2", "..%2FX", ".%2E",
                                         "_CON.BAS"}));
 }
+
+// ---------------------------------------------------------------------------
+// FAT12 images made by mtools at test time: a second maker of the disk, and
+// mtype and mdir as a second opinion on what it holds.
+
+#if !defined(_WIN32)
+
+bool haveMtools() {
+    return std::system("{ command -v mformat && command -v mcopy && command -v mmd && command -v mtype && "
+                       "command -v mdir; } >/dev/null 2>&1") == 0;
+}
+
+void shell(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
+
+Bytes capture(const std::string& command) {
+    Bytes out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return out;
+    unsigned char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.insert(out.end(), buffer, buffer + n);
+    pclose(pipe);
+    return out;
+}
+
+struct MtoolsForm {
+    const char* label;
+    const char* format;  // mformat's geometry options
+    d88test::FsGeometry geometry;
+};
+
+class Mtools : public ::testing::TestWithParam<MtoolsForm> {};
+
+TEST_P(Mtools, ImagesItMakesListAndReadAsItSays) {
+    if (!haveMtools()) GTEST_SKIP() << "mtools is not installed (Debian: apt-get install mtools)";
+    const MtoolsForm& form = GetParam();
+    d88test::TempDir dir;
+    const std::string image = dir.file("disk.img");
+    const std::string at = " -i \"" + image + "\" ";
+    shell(std::string("mformat -C") + at + form.format + " ::");
+    const std::vector<std::pair<std::string, Bytes>> files = {
+        {"ONE.TXT", text("one line\r\n")},
+        {"EMPTY", {}},
+        {"BIG.DAT", pattern(40000, 50)},
+        {"SUB/INNER.BIN", pattern(3000, 51)},
+        {"SUB/DEEP/LEAF.TXT", pattern(1025, 52)},
+    };
+    shell("mmd" + at + "::SUB ::SUB/DEEP");
+    for (const auto& [path, content] : files) {
+        const std::string host = dir.file("host");
+        d88test::writeFile(host, content);
+        shell("mcopy" + at + "\"" + host + "\" \"::" + path + "\"");
+    }
+
+    const d88test::DiskSpec disk = d88test::LogicalDisk::fromRaw(form.geometry, d88test::readFile(image)).toDisk("MTOOLS");
+    for (bool scrambled : {false, true}) {
+        SCOPED_TRACE(scrambled ? "sectors stored out of order" : "sectors in order");
+        d88test::DiskSpec spec = disk;
+        if (scrambled) d88test::scrambleSectors(spec);
+        Mounted m(spec);
+        const d88fs::Listing listing = d88fs::listFiles(m.reader());
+        ASSERT_EQ(listing.kind, Kind::Fat12);
+        EXPECT_EQ(listing.geometry.sectorSize, form.geometry.sectorSize);
+        EXPECT_EQ(listing.geometry.sectorsPerTrack, form.geometry.sectors);
+        const std::vector<std::string> paths = d88fs::outputPaths(listing);
+
+        // mdir's bare recursive listing names the same directories and files.
+        std::vector<std::string> ours, theirs;
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            ours.push_back("::/" + paths[i] + (listing.entries[i].type == FileType::Directory ? "/" : ""));
+        }
+        const Bytes listed = capture("mdir -/ -b" + at + "::");
+        std::string line;
+        for (unsigned char b : listed) {
+            if (b == '\n') {
+                if (!line.empty()) theirs.push_back(line);
+                line.clear();
+            } else if (b != '\r') {
+                line += static_cast<char>(b);
+            }
+        }
+        std::sort(ours.begin(), ours.end());
+        std::sort(theirs.begin(), theirs.end());
+        EXPECT_EQ(ours, theirs);
+
+        for (const auto& [path, content] : files) {
+            SCOPED_TRACE(path);
+            const auto found = std::find(paths.begin(), paths.end(), path);
+            ASSERT_NE(found, paths.end());
+            const d88fs::FileData data =
+                d88fs::readFile(m.reader(), listing, static_cast<std::size_t>(found - paths.begin()));
+            EXPECT_EQ(data.status, FileStatus::Whole);
+            EXPECT_TRUE(d88test::sameBytes(data.bytes, content));
+            EXPECT_TRUE(d88test::sameBytes(data.bytes, capture("mtype" + at + "\"::" + path + "\"")));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, Mtools,
+                         ::testing::Values(MtoolsForm{"TwoHD18", "-f 1440", {80, 2, 18, 512}},
+                                           MtoolsForm{"TwoDD9", "-f 720", {80, 2, 9, 512}},
+                                           MtoolsForm{"Pc98TwoHD", "-t 77 -h 2 -s 8 -S 3 -M 1024", {77, 2, 8, 1024}}),
+                         [](const auto& p) { return std::string(p.param.label); });
+
+#endif
 
 }  // namespace

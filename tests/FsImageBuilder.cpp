@@ -254,6 +254,7 @@ FsGeometry fatGeometry(FatForm form) {
     switch (form) {
         case FatForm::Pc98TwoHD: return FsGeometry{77, 2, 8, 1024};
         case FatForm::TwoDD9: return FsGeometry{80, 2, 9, 512};
+        case FatForm::OneSided9: return FsGeometry{80, 1, 9, 512};
         case FatForm::TwoHD18: break;
     }
     return FsGeometry{80, 2, 18, 512};
@@ -265,6 +266,7 @@ FatDisk::FatDisk(FatForm form) : disk(fatGeometry(form), 0xF6) {
         case FatForm::Pc98TwoHD: sectorsPerCluster_ = 1, fatSectors_ = 2, rootEntries_ = 192, media_ = 0xFE; break;
         case FatForm::TwoDD9: sectorsPerCluster_ = 2, fatSectors_ = 3, rootEntries_ = 112, media_ = 0xF9; break;
         case FatForm::TwoHD18: sectorsPerCluster_ = 1, fatSectors_ = 9, rootEntries_ = 224, media_ = 0xF0; break;
+        case FatForm::OneSided9: sectorsPerCluster_ = 2, fatSectors_ = 2, rootEntries_ = 112, media_ = 0xF8; break;
     }
     rootStart_ = 1 + 2 * fatSectors_;
     dataStart_ = rootStart_ + rootEntries_ * 32 / g.sectorSize;

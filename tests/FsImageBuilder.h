@@ -135,6 +135,7 @@ enum class FatForm {
     Pc98TwoHD,   // 1,024-byte sectors, 8 per track, 77 cylinders, 2 heads, media 0xFE
     TwoDD9,      // 512 x 9, 80 cylinders, 2 heads (720 KB), media 0xF9
     TwoHD18,     // 512 x 18, 80 cylinders, 2 heads (1.44 MB), media 0xF0
+    OneSided9,   // 512 x 9, 80 cylinders, 1 head (MSX-DOS 1DD, 360 KB), media 0xF8
 };
 
 FsGeometry fatGeometry(FatForm form);
