@@ -232,7 +232,7 @@ Listing listFat12(SectorIo& io, const Volume& volume) {
             const d88::SectorLookup found = io.read(at, one.data(), g.sectorSize);
             if (!whole(found, g.sectorSize)) {
                 if (listing.status == ListStatus::Whole) {
-                    listing.status = ListStatus::Short;
+                    listing.status = ListStatus::SectorUnreadable;
                     listing.stop = at;
                     listing.stopLookup = found.status == d88::Lookup::Found ? d88::Lookup::CutShort : found.status;
                 }
@@ -282,6 +282,10 @@ Listing listFat12(SectorIo& io, const Volume& volume) {
             claimEntry(io, volume, entry, claims, index);
         }
         const bool descend = entry.type == FileType::Directory && !entry.clusters.empty();
+        if (descend && entry.chainEnd != ChainEnd::EndCode && listing.status == ListStatus::Whole) {
+            listing.status = ListStatus::DirectoryChainBroken;
+            listing.brokenDirectory = index;
+        }
         std::vector<d88::SectorAddress> sectors;
         for (const SectorRef& s : entry.sectors) sectors.push_back(s.address);
         listing.entries.push_back(std::move(entry));

@@ -52,6 +52,15 @@ const char* chainEndName(ChainEnd end) {
     return "no_cluster";
 }
 
+const char* listStatusName(ListStatus status) {
+    switch (status) {
+        case ListStatus::Whole: return "whole";
+        case ListStatus::SectorUnreadable: return "sector_unreadable";
+        case ListStatus::DirectoryChainBroken: break;
+    }
+    return "directory_chain_broken";
+}
+
 const char* fileStatusName(FileStatus status) {
     switch (status) {
         case FileStatus::Whole: return "whole";

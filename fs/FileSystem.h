@@ -101,9 +101,11 @@ struct Entry {
 };
 
 enum class ListStatus {
-    Whole,  // every directory sector was read
-    Short,  // a directory sector could not be read or a directory's chain broke: entries may be missing
+    Whole,                 // every directory sector was read
+    SectorUnreadable,      // a directory sector could not be read: stop and stopLookup say which and why
+    DirectoryChainBroken,  // a FAT subdirectory's chain ended without its end code: brokenDirectory says which
 };
+const char* listStatusName(ListStatus status);
 
 struct Listing {
     Kind kind = Kind::None;
@@ -117,9 +119,10 @@ struct Listing {
     std::vector<Entry> entries;  // files and directories, each directory followed by what it holds
     std::vector<SectorRef> freeSectors;     // sectors of free clusters
     std::vector<SectorRef> unownedSectors;  // sectors of clusters neither free nor any entry's
-    // For a short listing: the directory sector that could not be read.
+    // The first directory sector that could not be read, and what its lookup found.
     d88::SectorAddress stop{};
     d88::Lookup stopLookup = d88::Lookup::Found;
+    int brokenDirectory = -1;  // index in entries of the first directory whose chain broke
 };
 
 // What the file system detection found: the kind and its geometry, None

@@ -116,7 +116,7 @@ Listing listN88(SectorIo& io, const Volume& volume) {
         const d88::SectorLookup found = io.read(at, sector.data(), kSectorSize);
         if (!whole(found, kSectorSize)) {
             if (listing.status == ListStatus::Whole) {
-                listing.status = ListStatus::Short;
+                listing.status = ListStatus::SectorUnreadable;
                 listing.stop = at;
                 listing.stopLookup = found.status == d88::Lookup::Found ? d88::Lookup::CutShort : found.status;
             }

@@ -572,6 +572,39 @@ TEST(HostileStructures, AnUnreadableSectorIsNamed) {
     EXPECT_EQ(data.lookup, d88::Lookup::NotFound);
 }
 
+// A listing says what kept it from being whole: a directory sector that
+// cannot be read (the other sectors are still listed), or a subdirectory
+// whose chain breaks (the entries of its clusters read are still listed).
+TEST(HostileStructures, ListingsSayWhyTheyAreShort) {
+    d88test::N88Disk n88;
+    for (int i = 0; i < 20; ++i) n88.add(text("F" + std::to_string(i)), text(""), 0, text("x"));
+    d88test::DiskSpec spec = n88.build();
+    auto& system = spec.tracks[37].sectors;
+    system.erase(system.begin());  // sector 1: the first 16 entries
+    Mounted m(spec);
+    const d88fs::Listing listing = d88fs::listFiles(m.reader());
+    ASSERT_EQ(listing.kind, Kind::N88Basic);
+    EXPECT_EQ(listing.status, d88fs::ListStatus::SectorUnreadable);
+    EXPECT_EQ(listing.stop, (d88::SectorAddress{37, 18, 1, 1, 1}));
+    EXPECT_EQ(listing.stopLookup, d88::Lookup::NotFound);
+    ASSERT_EQ(listing.entries.size(), 4u);
+    EXPECT_EQ(listing.entries[0].name, field("F16", 6));
+
+    d88test::FatDisk fat(d88test::FatForm::TwoDD9);
+    const int sub = fat.addDirectory(-1, text("SUB"));
+    for (int i = 0; i < 40; ++i) fat.addFile(sub, text("F" + std::to_string(i)), text(""), {});  // 42 entries: 2 clusters
+    const auto& clusters = fat.files()[static_cast<std::size_t>(sub)].clusters;
+    ASSERT_EQ(clusters.size(), 2u);
+    fat.setFat(clusters[0], 700);  // a free cluster
+    Mounted f(fat.build());
+    const d88fs::Listing broken = d88fs::listFiles(f.reader());
+    ASSERT_EQ(broken.kind, Kind::Fat12);
+    EXPECT_EQ(broken.status, d88fs::ListStatus::DirectoryChainBroken);
+    EXPECT_EQ(broken.brokenDirectory, 0);
+    EXPECT_EQ(broken.entries[0].chainEnd, ChainEnd::Free);
+    EXPECT_EQ(broken.entries.size(), 1u + 30u);  // 32 entries a cluster, "." and ".." among them
+}
+
 // A subdirectory that names itself or an ancestor is listed once and not
 // entered; "." and ".." are no entries of their own.
 TEST(HostileStructures, SubdirectoriesThatPointBackAreNotEntered) {
