@@ -1,5 +1,7 @@
 #include "OutputName.h"
 
+#include "FsLayout.h"
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -57,7 +59,7 @@ void appendField(std::string& out, const Bytes& field, Kind kind) {
     for (std::size_t i = 0; i < length; ++i) {
         unsigned char b = field[i];
         // On FAT12 a first byte 0x05 stands for 0xE5, which marks deleted entries.
-        if (kind == Kind::Fat12 && i == 0 && b == 0x05) b = 0xE5;
+        if (kind == Kind::Fat12 && i == 0 && b == fat::kStoredE5) b = fat::kDeleted;
         if (kind == Kind::Fat12 && isLead(b) && i + 1 < length && isTrail(field[i + 1])) {
             const std::string pair = shiftJisPair(b, field[i + 1]);
             if (!pair.empty()) {

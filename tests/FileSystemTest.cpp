@@ -389,10 +389,6 @@ struct HostileCase {
     std::function<Bent()> make;
 };
 
-void put32(Bytes& sector, std::size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) sector[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
-}
-
 const HostileCase kHostile[] = {
     {"N88 chain loops back to its first cluster",
      [] {
@@ -496,7 +492,7 @@ const HostileCase kHostile[] = {
          d88test::FatDisk d(d88test::FatForm::TwoDD9);
          d.addFile(-1, text("HUGE"), text(""), pattern(700, 25));
          const d88test::EntryPlace at = d.files()[0].entry;
-         put32(d.sectorOf(at), at.offset + 0x1C, 0x7FFFFFFF);
+         d88test::putLe32(d.sectorOf(at), at.offset + 0x1C, 0x7FFFFFFF);
          const int first = d.files()[0].clusters[0];
          return Bent{d.build(), 0, FileStatus::SizePastDisk, FileStop::None, ChainEnd::EndCode,
                      stored(d.disk, run(d.clusterSector(first), 2))};
@@ -678,11 +674,6 @@ struct NotAFileSystem {
     std::function<d88test::DiskSpec()> make;
 };
 
-void put16(Bytes& sector, std::size_t at, unsigned value) {
-    sector[at] = static_cast<unsigned char>(value);
-    sector[at + 1] = static_cast<unsigned char>(value >> 8);
-}
-
 d88test::DiskSpec fatWithBoot(const std::function<void(Bytes&)>& bend) {
     d88test::FatDisk d(d88test::FatForm::TwoDD9);
     d.addFile(-1, text("FILE"), text("TXT"), text("data"));
@@ -698,14 +689,14 @@ const NotAFileSystem kNotFileSystems[] = {
          d88test::scrambleSectors(disk);
          return disk;
      }},
-    {"FAT12: bytes per sector other than the sector's size", [] { return fatWithBoot([](Bytes& b) { put16(b, 0x0B, 1024); }); }},
+    {"FAT12: bytes per sector other than the sector's size", [] { return fatWithBoot([](Bytes& b) { d88test::putLe16(b, 0x0B, 1024); }); }},
     {"FAT12: 3 sectors per cluster", [] { return fatWithBoot([](Bytes& b) { b[0x0D] = 3; }); }},
     {"FAT12: no FAT", [] { return fatWithBoot([](Bytes& b) { b[0x10] = 0; }); }},
-    {"FAT12: no root entries", [] { return fatWithBoot([](Bytes& b) { put16(b, 0x11, 0); }); }},
-    {"FAT12: more sectors than the disk holds", [] { return fatWithBoot([](Bytes& b) { put16(b, 0x13, 2880); }); }},
-    {"FAT12: a FAT too small for its clusters", [] { return fatWithBoot([](Bytes& b) { put16(b, 0x16, 1); }); }},
+    {"FAT12: no root entries", [] { return fatWithBoot([](Bytes& b) { d88test::putLe16(b, 0x11, 0); }); }},
+    {"FAT12: more sectors than the disk holds", [] { return fatWithBoot([](Bytes& b) { d88test::putLe16(b, 0x13, 2880); }); }},
+    {"FAT12: a FAT too small for its clusters", [] { return fatWithBoot([](Bytes& b) { d88test::putLe16(b, 0x16, 1); }); }},
     {"FAT12: a media byte FAT entry 0 does not hold", [] { return fatWithBoot([](Bytes& b) { b[0x15] = 0xF8; }); }},
-    {"FAT12: three heads", [] { return fatWithBoot([](Bytes& b) { put16(b, 0x1A, 3); }); }},
+    {"FAT12: three heads", [] { return fatWithBoot([](Bytes& b) { d88test::putLe16(b, 0x1A, 3); }); }},
     {"FAT12: FAT entry 1 free",
      [] {
          d88test::FatDisk d(d88test::FatForm::TwoDD9);
@@ -717,7 +708,7 @@ const NotAFileSystem kNotFileSystems[] = {
          d88test::FatDisk d(d88test::FatForm::TwoDD9);
          d.addFile(-1, text("FILE"), text("TXT"), text("data"));
          const auto at = d.files()[0].entry;
-         put16(d.sectorOf(at), at.offset + 0x1A, 3000);
+         d88test::putLe16(d.sectorOf(at), at.offset + 0x1A, 3000);
          return d.build();
      }},
     {"FAT12: the last track missing",

@@ -4,17 +4,17 @@
 #include <stdexcept>
 
 namespace d88test {
-namespace {
-
-void put16(Bytes& out, std::size_t at, unsigned value) {
+void putLe16(Bytes& out, std::size_t at, unsigned value) {
+    out.at(at + 1) = static_cast<unsigned char>(value >> 8);
     out[at] = static_cast<unsigned char>(value);
-    out[at + 1] = static_cast<unsigned char>(value >> 8);
 }
 
-void put32(Bytes& out, std::size_t at, std::uint32_t value) {
-    put16(out, at, value & 0xFFFF);
-    put16(out, at + 2, value >> 16);
+void putLe32(Bytes& out, std::size_t at, std::uint32_t value) {
+    putLe16(out, at, value & 0xFFFF);
+    putLe16(out, at + 2, value >> 16);
 }
+
+namespace {
 
 int sizeCodeOf(int size) {
     int n = 0;
@@ -234,12 +234,12 @@ int HuDisk::add(const Bytes& name, const Bytes& extension, unsigned char mode, c
     std::copy(placed.name.begin(), placed.name.end(), s.begin() + static_cast<std::ptrdiff_t>(at + 1));
     std::copy(placed.extension.begin(), placed.extension.end(), s.begin() + static_cast<std::ptrdiff_t>(at + 0x0E));
     s[at + 0x11] = 0x20;  // no password
-    put16(s, at + 0x12, ascii ? 0 : sizeField >= 0 ? static_cast<unsigned>(sizeField) : static_cast<unsigned>(content.size()));
-    put16(s, at + 0x14, load);
-    put16(s, at + 0x16, exec);
+    putLe16(s, at + 0x12, ascii ? 0 : sizeField >= 0 ? static_cast<unsigned>(sizeField) : static_cast<unsigned>(content.size()));
+    putLe16(s, at + 0x14, load);
+    putLe16(s, at + 0x16, exec);
     const unsigned char date[6] = {0x86, 0x54, 0x21, 0x13, 0x45, 0x30};  // 1986, May (a Wednesday), 21, 13:45:30
     std::copy(std::begin(date), std::end(date), s.begin() + static_cast<std::ptrdiff_t>(at + 0x18));
-    put16(s, at + 0x1E, static_cast<unsigned>(clusters.front()));
+    putLe16(s, at + 0x1E, static_cast<unsigned>(clusters.front()));
     files_.push_back(placed);
     return static_cast<int>(files_.size()) - 1;
 }
@@ -279,18 +279,18 @@ FatDisk::FatDisk(FatForm form) : disk(fatGeometry(form), 0xF6) {
     boot[0] = 0xEB, boot[1] = 0x3C, boot[2] = 0x90;
     const std::string oem = "D88TEST ";
     std::copy(oem.begin(), oem.end(), boot.begin() + 3);
-    put16(boot, 0x0B, static_cast<unsigned>(g.sectorSize));
+    putLe16(boot, 0x0B, static_cast<unsigned>(g.sectorSize));
     boot[0x0D] = static_cast<unsigned char>(sectorsPerCluster_);
-    put16(boot, 0x0E, 1);
+    putLe16(boot, 0x0E, 1);
     boot[0x10] = 2;
-    put16(boot, 0x11, static_cast<unsigned>(rootEntries_));
-    put16(boot, 0x13, static_cast<unsigned>(disk.count()));
+    putLe16(boot, 0x11, static_cast<unsigned>(rootEntries_));
+    putLe16(boot, 0x13, static_cast<unsigned>(disk.count()));
     boot[0x15] = media_;
-    put16(boot, 0x16, static_cast<unsigned>(fatSectors_));
-    put16(boot, 0x18, static_cast<unsigned>(g.sectors));
-    put16(boot, 0x1A, static_cast<unsigned>(g.heads));
-    put32(boot, 0x1C, 0);
-    put32(boot, 0x20, 0);
+    putLe16(boot, 0x16, static_cast<unsigned>(fatSectors_));
+    putLe16(boot, 0x18, static_cast<unsigned>(g.sectors));
+    putLe16(boot, 0x1A, static_cast<unsigned>(g.heads));
+    putLe32(boot, 0x1C, 0);
+    putLe32(boot, 0x20, 0);
     for (int s = rootStart_; s < dataStart_; ++s) std::fill(disk.sector(s).begin(), disk.sector(s).end(), 0);
 }
 
@@ -342,10 +342,10 @@ Bytes fatEntry(const Bytes& name, const Bytes& extension, unsigned char attribut
     std::copy(name.begin(), name.end(), e.begin());
     std::copy(extension.begin(), extension.end(), e.begin() + 8);
     e[0x0B] = attributes;
-    put16(e, 0x16, time);
-    put16(e, 0x18, date);
-    put16(e, 0x1A, static_cast<unsigned>(cluster));
-    put32(e, 0x1C, size);
+    putLe16(e, 0x16, time);
+    putLe16(e, 0x18, date);
+    putLe16(e, 0x1A, static_cast<unsigned>(cluster));
+    putLe32(e, 0x1C, size);
     return e;
 }
 }  // namespace

@@ -60,6 +60,10 @@ struct PlacedFile {
     bool directory = false;
 };
 
+// Little-endian fields written into bytes.
+void putLe16(Bytes& out, std::size_t at, unsigned value);
+void putLe32(Bytes& out, std::size_t at, std::uint32_t value);
+
 // A name field of the given width: the bytes, then spaces.
 Bytes field(const std::string& text, std::size_t width);
 Bytes field(const Bytes& bytes, std::size_t width);
