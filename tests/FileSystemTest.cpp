@@ -666,6 +666,68 @@ TEST(HostileStructures, ThousandsOfEntriesOnOneChain) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
 }
 
+// System areas overwritten at random, thousands of times: whatever is
+// detected, listed and read stays within the disk (the sanitizer build
+// checks every access on the way).
+TEST(HostileStructures, RandomDamageStaysWithinTheDisk) {
+    d88test::N88Disk n88;
+    n88.add(text("A"), text(""), 0, pattern(5000, 60));
+    n88.add(text("B"), text(""), 0x80, pattern(300, 61));
+    d88test::HuDisk hu;
+    hu.add(text("A"), text("BIN"), 0x01, pattern(9000, 62));
+    hu.add(text("B"), text(""), 0x04, pattern(700, 63));
+    d88test::FatDisk fat(d88test::FatForm::Pc98TwoHD);
+    const int sub = fat.addDirectory(-1, text("SUB"));
+    fat.addFile(sub, text("A"), text(""), pattern(5000, 64));
+    fat.addFile(-1, text("B"), text(""), pattern(100, 65));
+    // Where the damage goes: byte ranges of sectors holding FATs and directory entries.
+    struct Range {
+        int logical;
+        unsigned from, to;
+    };
+    struct Target {
+        const char* label;
+        d88test::LogicalDisk disk;
+        std::vector<Range> ranges;
+    };
+    const int fatCluster = fat.clusterSector(fat.files()[0].clusters[0]);
+    const Target targets[] = {
+        {"N88-BASIC", n88.disk, {{n88.systemSector(14), 0, 160}, {n88.systemSector(1), 0, 32}}},
+        {"Hu-BASIC", hu.disk, {{d88test::HuDisk::kFatSector, 0, 80}, {d88test::HuDisk::kDirectorySector, 0, 64}}},
+        {"FAT12", fat.withFats(), {{0, 11, 36}, {1, 0, 1024}, {fat.rootSector(), 0, 64}, {fatCluster, 0, 128}}},
+    };
+    std::uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    for (const Target& target : targets) {
+        SCOPED_TRACE(target.label);
+        int recognised = 0;
+        for (int round = 0; round < 100; ++round) {
+            d88test::LogicalDisk disk = target.disk;
+            for (int k = 0; k < 4; ++k) {
+                const Range& range = target.ranges[next() % target.ranges.size()];
+                disk.sector(range.logical)[range.from + next() % (range.to - range.from)] = static_cast<unsigned char>(next());
+            }
+            Mounted m(disk.toDisk("DAMAGED"));
+            const d88fs::Listing listing = d88fs::listFiles(m.reader());
+            if (listing.kind != Kind::None) ++recognised;
+            const auto total = static_cast<std::size_t>(disk.count());
+            std::size_t sectors = 0;
+            for (std::size_t i = 0; i < listing.entries.size(); ++i) {
+                sectors += listing.entries[i].sectors.size();
+                const d88fs::FileData data = d88fs::readFile(m.reader(), listing, i);
+                ASSERT_LE(data.bytes.size(), total * static_cast<std::size_t>(disk.geometry().sectorSize));
+            }
+            ASSERT_LE(sectors, total);
+            (void)d88fs::outputPaths(listing);
+        }
+        // Most damage leaves the file system recognised, so its lists and reads are exercised.
+        EXPECT_GT(recognised, 50);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Detection: structures that do not check out are no file system.
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 namespace d88test {
+
 void putLe16(Bytes& out, std::size_t at, unsigned value) {
     out.at(at + 1) = static_cast<unsigned char>(value >> 8);
     out[at] = static_cast<unsigned char>(value);
@@ -393,7 +394,7 @@ int FatDisk::addDirectory(int dir, const Bytes& name, const Bytes& extension) {
     return index;
 }
 
-DiskSpec FatDisk::build(const std::string& name) const {
+LogicalDisk FatDisk::withFats() const {
     LogicalDisk out = disk;
     Bytes table(static_cast<std::size_t>(fatSectors_ * disk.geometry().sectorSize), 0);
     for (std::size_t c = 0; c < fat_.size(); ++c) {
@@ -408,7 +409,7 @@ DiskSpec FatDisk::build(const std::string& name) const {
     }
     out.write(1, table);
     out.write(1 + fatSectors_, table);
-    return out.toDisk(name);
+    return out;
 }
 
 }  // namespace d88test

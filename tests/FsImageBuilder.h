@@ -167,9 +167,11 @@ public:
     int rootSector() const { return rootStart_; }
     const std::vector<PlacedFile>& files() const { return files_; }
 
-    DiskSpec build(const std::string& name = "FAT") const;
+    // The sectors with both FATs written in, and those as a disk.
+    LogicalDisk withFats() const;
+    DiskSpec build(const std::string& name = "FAT") const { return withFats().toDisk(name); }
 
-    LogicalDisk disk;
+    LogicalDisk disk;  // every sector but the FATs', which build() writes from the entries set
 
 private:
     EntryPlace slot(int dir);
