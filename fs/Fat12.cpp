@@ -158,11 +158,15 @@ bool detectFat12(SectorIo& io, Volume& volume) {
     const d88::SectorAddress last = addressOf(g, static_cast<int>(b.totalSectors - 1));
     if (last.track < 0 || !io.reader().hasTrack(last.track)) return false;
 
-    // The FAT: entry 0 holds the media byte, entry 1 an end code.
-    Bytes table(static_cast<std::size_t>(b.fatSectors) * static_cast<std::size_t>(sectorSize), 0);
-    std::vector<bool> readable(static_cast<std::size_t>(b.fatSectors), false);
+    // The FAT: entry 0 holds the media byte, entry 1 an end code. Only the
+    // sectors holding the clusters' entries are read, however long the BPB
+    // says a FAT is.
+    const int entryBytes = (b.clusterCount + fat::kFirstCluster - 1) * 3 / 2 + 2;  // to the last entry's second byte
+    const int needed = std::min(b.fatSectors, (entryBytes + sectorSize - 1) / sectorSize);
+    Bytes table(static_cast<std::size_t>(needed) * static_cast<std::size_t>(sectorSize), 0);
+    std::vector<bool> readable(static_cast<std::size_t>(needed), false);
     Bytes one;
-    for (int s = 0; s < b.fatSectors; ++s) {
+    for (int s = 0; s < needed; ++s) {
         for (int copy = 0; copy < b.fatCount && !readable[static_cast<std::size_t>(s)]; ++copy) {
             if (readLogical(io, g, b.reserved + copy * b.fatSectors + s, one)) {
                 std::copy(one.begin(), one.end(), table.begin() + static_cast<std::ptrdiff_t>(s) * sectorSize);
