@@ -65,21 +65,19 @@ struct Layout {
 // piece; then every other number and repeat found, in order.
 Layout layOut(const ImageReport& image) {
     Layout layout;
-    for (int r = kStandardTrack.firstSector; r <= kStandardTrack.lastSector; ++r) layout.columns.push_back({r, 0});
+    for (int r = kStandardLayout.firstSector; r <= kStandardLayout.lastSector; ++r) layout.columns.push_back({r, 0});
     std::set<Column> extra;
     for (const TrackReport& track : image.disks.front().tracks) {
         layout.rows = std::max(layout.rows, track.index + 1);
-        int seen[256] = {};
         for (const SectorReport& s : track.sectors) {
-            const Column column{s.entry.r, seen[s.entry.r]++};
-            const bool standard = column.second == 0 && column.first >= kStandardTrack.firstSector &&
-                                  column.first <= kStandardTrack.lastSector;
+            const Column column{s.entry.r, s.repeat};
+            const bool standard = column.second == 0 && isStandardSector(column.first);
             if (!standard) extra.insert(column);
         }
     }
-    for (const CutReport& cut : image.cuts) {
-        const SectorAddress& at = cut.outcome.firstUnread;
-        if (cut.outcome.status != CutStatus::Whole && at.track >= 0 && at.track < static_cast<int>(kTrackCount)) {
+    for (const CutResult& cut : image.cuts) {
+        const SectorAddress& at = cut.firstUnread;
+        if (cut.status != CutStatus::Whole && at.track >= 0 && at.track < static_cast<int>(kTrackCount)) {
             layout.rows = std::max(layout.rows, at.track + 1);
         }
     }
@@ -148,7 +146,7 @@ private:
         const int palette = static_cast<int>(std::size(kCutColours));
         std::vector<std::set<int>> tracks(image.cuts.size());
         for (std::size_t i = 0; i < image.cuts.size(); ++i) {
-            for (const UsedSector& used : image.cuts[i].outcome.sectors) tracks[i].insert(used.address.track);
+            for (const UsedSector& used : image.cuts[i].sectors) tracks[i].insert(used.address.track);
         }
         std::vector<int> colours(image.cuts.size());
         for (std::size_t i = 0; i < image.cuts.size(); ++i) {
@@ -177,10 +175,9 @@ private:
                    attr("height", kCellHeight - 1) + " class=\"a\"><title>track " + std::to_string(row) + ": " + why +
                    "</title></rect>\n";
         }
-        int seen[256] = {};
         std::vector<std::string> starting;
         for (const SectorReport& s : track->sectors) {
-            const int column = layout_.columnIndex.at({s.entry.r, seen[s.entry.r]++});
+            const int column = layout_.columnIndex.at({s.entry.r, s.repeat});
             out += renderCell(*track, s, columnX(column), y);
         }
         for (int r : track->missing) {
@@ -204,7 +201,7 @@ private:
         std::vector<int> states;
         if (s.shortData) states.push_back(kShort);
         if (s.otherSizeCode) states.push_back(kOtherSize);
-        if (s.repeated) states.push_back(kRepeated);
+        if (s.repeated()) states.push_back(kRepeated);
         if (s.otherId) states.push_back(kOtherId);
         if (e.deleted != 0) states.push_back(kDeleted);
         if (e.status != 0) states.push_back(kStatus);
@@ -275,9 +272,9 @@ private:
     // The first sector each incomplete cut could not read.
     std::string renderUnread() {
         std::string out;
-        for (const CutReport& cut : image_.cuts) {
-            if (cut.outcome.status == CutStatus::Whole) continue;
-            const SectorAddress& at = cut.outcome.firstUnread;
+        for (const CutResult& cut : image_.cuts) {
+            if (cut.status == CutStatus::Whole) continue;
+            const SectorAddress& at = cut.firstUnread;
             const auto column = layout_.columnIndex.find({at.r, 0});
             if (column == layout_.columnIndex.end() || at.track < 0 || at.track >= layout_.rows) continue;
             const int x = columnX(column->second);
@@ -294,7 +291,7 @@ private:
     std::string renderLegend(int top, int width) {
         std::vector<std::pair<std::string, std::string>> entries;  // swatch, text
         for (std::size_t i = 0; i < image_.cuts.size(); ++i) {
-            if (image_.cuts[i].outcome.status == CutStatus::NotWritten) continue;
+            if (image_.cuts[i].status == CutStatus::NotWritten) continue;
             entries.push_back({"<rect width=\"14\" height=\"10\" class=\"k" + std::to_string(colourOf(static_cast<int>(i))) +
                                    "\"/>",
                                image_.cuts[i].cut.name});

@@ -114,11 +114,9 @@ TEST_F(CommandTest, ProgramNameInTheUsageLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         char* argv[] = {c.program, nullptr};
-        d88::DiskImageReader reader;
         d88::MemorySink sink;
-        std::vector<unsigned char> buffer(d88::kCutBufferSize);
         ::testing::internal::CaptureStderr();
-        const int status = d88::runCutCommand(c.argc, argv, reader, buffer.data(), sink);
+        const int status = d88::runCutCommand(c.argc, argv, sink);
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line);
         EXPECT_EQ(status, 1);
     }
@@ -331,13 +329,11 @@ TEST_F(CommandTest, ReadErrorEndsTheRunAndIsReported) {
     const Bytes image = d88test::buildImage({disk});
     const std::int64_t track39 = d88::le32(image.data() + 0x20 + 4 * 39);
     d88test::FailingSource source(image, track39 + 6 * 272);
-    d88::DiskImageReader reader;
-    ASSERT_TRUE(reader.open(source));
+    d88::DiskImageReader reader(source);
     d88::MemorySink sink;
-    std::vector<unsigned char> buffer(d88::kCutBufferSize);
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
-    const int status = d88::cutImage(reader, "bad\x1b.d88", buffer.data(), sink);
+    const int status = d88::cutImage(reader, "bad\x1b.d88", sink);
     const std::string err = ::testing::internal::GetCapturedStderr();
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(status, 1);

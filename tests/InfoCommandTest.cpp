@@ -278,10 +278,8 @@ TEST_F(InfoTest, ImagesThatAreNotFilesAreRefusedAtOnce) {
 TEST(InfoUsage, ControlBytesInTheProgramNameAreEscaped) {
     char name[] = "d88\x1b[2Jinfo";
     char* argv[] = {name, nullptr};
-    d88::DiskImageReader reader;
-    std::vector<unsigned char> buffer(d88::kCutBufferSize);
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(d88::runInfoCommand(1, argv, reader, buffer.data()), 1);
+    EXPECT_EQ(d88::runInfoCommand(1, argv), 1);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Usage: d88\\x1B[2Jinfo [--json] [--map FILE] IMAGE...\n");
 }
 

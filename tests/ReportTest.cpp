@@ -31,11 +31,9 @@ struct Reported {
 };
 
 d88::ImageReport reportOf(const Bytes& image, const std::string& name = "image.d88") {
-    static std::vector<unsigned char> buffer(d88::kCutBufferSize);
     d88::MemorySource source(image.data(), image.size());
-    d88::DiskImageReader reader;
-    EXPECT_TRUE(reader.open(source));
-    return d88::reportImage(reader, name, buffer.data());
+    d88::DiskImageReader reader(source);
+    return d88::reportImage(reader, name);
 }
 
 std::string lineOf(const std::string& text, const std::string& prefix) {
@@ -100,7 +98,7 @@ TEST(Report, ReasonsComeFromWhatTheLookupFound) {
               "cut PROG: 24320 bytes: not written, first unread sector track 0 C 0 H 0 R 2 N 1 (sector holds 0 of 256 bytes)");
     EXPECT_EQ(lineOf(text, "cut MB007:"),
               "cut MB007: 1024 bytes: short, 256 bytes read, first unread sector track 73 C 36 H 1 R 3 N 1 "
-              "(sector holds 100 of 256 bytes)");
+              "(data cut off by the end of the disk or file after 100 of 256 bytes)");
     EXPECT_EQ(lineOf(text, "cut MA007:"),
               "cut MA007: 2304 bytes: not written, first unread sector track 73 C 36 H 1 R 6 N 1 (sector not found)");
 }
@@ -108,12 +106,10 @@ TEST(Report, ReasonsComeFromWhatTheLookupFound) {
 TEST(Report, ReadErrorLeavesNothingButTheError) {
     const Bytes image = d88test::buildImage({standardDisk()});
     d88test::FailingSource source(image, 50000);
-    d88::DiskImageReader reader;
-    std::vector<unsigned char> buffer(d88::kCutBufferSize);
-    ASSERT_TRUE(reader.open(source));
-    const d88::ImageReport report = d88::reportImage(reader, "bad.d88", buffer.data());
+    d88::DiskImageReader reader(source);
+    const d88::ImageReport report = d88::reportImage(reader, "bad.d88");
     EXPECT_EQ(report.status, d88::ImageStatus::CannotRead);
-    EXPECT_EQ(report.error, EIO);
+    EXPECT_EQ(report.error, std::errc::io_error);
     EXPECT_TRUE(report.disks.empty());
     EXPECT_TRUE(report.cuts.empty());
     const json parsed = json::parse(d88::renderJson({report}));
@@ -196,8 +192,8 @@ TEST(Report, MapHasACellPerSectorAndMarksWhatIsWrong) {
         EXPECT_NE(damaged.find(state), std::string::npos) << state;
     }
     int incomplete = 0;
-    for (const d88::CutReport& cut : report.cuts) {
-        if (cut.outcome.status == d88::CutStatus::Whole) continue;
+    for (const d88::CutResult& cut : report.cuts) {
+        if (cut.status == d88::CutStatus::Whole) continue;
         ++incomplete;
         EXPECT_NE(damaged.find(std::string("<title>") + cut.cut.name + ": first unread sector</title>"), std::string::npos)
             << cut.cut.name;
