@@ -99,6 +99,25 @@ TEST_F(CommandTest, WrongArgumentCountGivesTheUsageLine) {
     }
 }
 
+TEST_F(CommandTest, DoubleDashEndsTheOptions) {
+    const DiskSpec disk = standardDisk();
+    writeImage({disk});
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--"}, {"--", "a.d88", "b.d88"}}) {
+        SCOPED_TRACE(args.size());
+        const Result result = run(args);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "Usage: " + d88cut() + " [d88file]\n");
+    }
+    // After "--", "--help" is a file name like any other.
+    const Result help = run({"--", "--help"});
+    EXPECT_EQ(help.status, 1);
+    EXPECT_NE(help.err.find("d88cut: --help: cannot open: "), std::string::npos) << help.err;
+    EXPECT_EQ(help.out, "");
+    const Result cut = run({"--", image()});
+    EXPECT_EQ(cut.status, 0);
+    expectCuts(disk, {}, cut);
+}
+
 TEST_F(CommandTest, ProgramNameInTheUsageLine) {
     char escape[] = "d88\x1b[2Jcut";
     struct Case {

@@ -2,6 +2,13 @@
 // builder put in the image and against what d88cut writes from it.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
+
+#include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -167,6 +174,8 @@ TEST_F(InfoTest, ArgumentsAndFailures) {
         {"--map without a file", {image(), "--map"}, 1, "", usage},
         {"version", {"--version"}, 0, "d88info " D88_VERSION "\n", ""},
         {"missing image", {missing}, 1, "", "d88info: " + missing + ": cannot open: No such file or directory\n"},
+        {"only --", {"--"}, 1, "", usage},
+        {"an option after --", {"--", "--help"}, 1, "", "d88info: --help: cannot open: No such file or directory\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -178,6 +187,9 @@ TEST_F(InfoTest, ArgumentsAndFailures) {
     const Result help = info({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind(usage, 0), 0u);
+    const Result afterDashes = info({"--json", "--", image()});
+    EXPECT_EQ(afterDashes.status, 0);
+    EXPECT_EQ(afterDashes.out.rfind("{\"format_version\":1,", 0), 0u);
 
     // No complete header: every cut says why it would not be written.
     const Result empty = info({image()});
@@ -265,14 +277,27 @@ TEST_F(InfoTest, OutputThatCannotBeWrittenIsReported) {
 
 TEST_F(InfoTest, ImagesThatAreNotFilesAreRefusedAtOnce) {
 #ifdef _WIN32
-    GTEST_SKIP() << "no FIFOs on Windows";
-#endif
+    GTEST_SKIP() << "no FIFOs or sockets on Windows";
+#else
     const std::string fifo = dir.file("fifo");
     ASSERT_EQ(std::system(("mkfifo \"" + fifo + "\"").c_str()), 0);
-    const Result result = d88test::runProgram("/usr/bin/timeout", {"20", d88info(), dir.path().string(), fifo}, work(), dir);
+    // A socket bound to a name, which no open can read.
+    const std::string socketPath = dir.file("socket");
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const Result result =
+        d88test::runProgram("/usr/bin/timeout", {"20", d88info(), dir.path().string(), fifo, socketPath}, work(), dir);
+    ::close(listener);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "d88info: " + dir.path().string() + ": cannot open: Is a directory\nd88info: " + fifo +
+                              ": cannot open: not a regular file or block device\nd88info: " + socketPath +
                               ": cannot open: not a regular file or block device\n");
+#endif
 }
 
 TEST(InfoUsage, ControlBytesInTheProgramNameAreEscaped) {

@@ -103,6 +103,60 @@ TEST(Report, ReasonsComeFromWhatTheLookupFound) {
               "cut MA007: 2304 bytes: not written, first unread sector track 73 C 36 H 1 R 6 N 1 (sector not found)");
 }
 
+// Each reason a cut can stop for, made by bending a standard disk: the text
+// line and the JSON reason say the same thing in their own words.
+TEST(Report, EveryStopReasonIsNamedAlikeInTextAndJson) {
+    struct Case {
+        const char* what;
+        void (*bend)(DiskSpec&);
+        std::size_t keep;  // bytes of the image kept, 0 for all
+        const char* cut;
+        std::string line;   // after "cut NAME: LENGTH bytes: "
+        const char* reason;  // JSON first_unread.reason, null when whole
+        int dataSize, dataPresent;  // for the reasons that found the sector
+    };
+    // Track 73, the last one, stops 100 bytes into its sector 3's data.
+    const std::size_t track73 = 688 + 73 * 16 * 272;
+    const Case cases[] = {
+        {"whole", [](DiskSpec&) {}, 0, "FMDRV", "whole", nullptr, 0, 0},
+        {"track absent", [](DiskSpec& d) { d.tracks.erase(39); }, 0, "FMDRV",
+         "not written, first unread sector track 39 C 19 H 1 R 5 N 1 (track absent)", "track_absent", 0, 0},
+        {"sector not found", [](DiskSpec& d) { d.tracks[39].sectors[6].r = 99; }, 0, "FMDRV",
+         "short, 512 bytes read, first unread sector track 39 C 19 H 1 R 7 N 1 (sector not found)",
+         "sector_not_found", 0, 0},
+        {"sector short", [](DiskSpec& d) { d.tracks[39].sectors[4].data.resize(100); }, 0, "FMDRV",
+         "not written, first unread sector track 39 C 19 H 1 R 5 N 1 (sector holds 100 of 256 bytes)",
+         "sector_short", 100, 100},
+        {"data cut off", [](DiskSpec& d) { for (int t = 74; t < 80; ++t) d.tracks.erase(t); },
+         track73 + 2 * 272 + 16 + 100, "MB007",
+         "short, 256 bytes read, first unread sector track 73 C 36 H 1 R 3 N 1 "
+         "(data cut off by the end of the disk or file after 100 of 256 bytes)",
+         "data_cut_short", 256, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DiskSpec disk = standardDisk();
+        c.bend(disk);
+        Bytes image = d88test::buildImage({disk});
+        if (c.keep != 0) image.resize(c.keep);
+        const d88::ImageReport report = reportOf(image);
+        const std::string name = c.cut;
+        const std::string length = name == "FMDRV" ? "4096" : "1024";
+        EXPECT_EQ(lineOf(d88::renderText(report), "cut " + name + ":"), "cut " + name + ": " + length + " bytes: " + c.line);
+        const json cuts = json::parse(d88::renderJson({report}))["images"][0]["cuts"];
+        const auto cut = std::find_if(cuts.begin(), cuts.end(), [&](const json& j) { return j["name"] == name; });
+        ASSERT_NE(cut, cuts.end());
+        const json& unread = (*cut)["first_unread"];
+        if (c.reason == nullptr) {
+            EXPECT_TRUE(unread.is_null());
+            continue;
+        }
+        EXPECT_EQ(unread["reason"], c.reason);
+        EXPECT_EQ(unread.value("data_size", 0), c.dataSize);
+        EXPECT_EQ(unread.value("data_present", 0), c.dataPresent);
+    }
+}
+
 TEST(Report, ReadErrorLeavesNothingButTheError) {
     const Bytes image = d88test::buildImage({standardDisk()});
     d88test::FailingSource source(image, 50000);
