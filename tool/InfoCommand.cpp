@@ -98,8 +98,10 @@ int runInfoCommand(int argc, char** argv, DiskImageReader& reader, unsigned char
     if (options.map != nullptr && images.front().status == ImageStatus::Ok) {
         const std::string svg = renderMap(images.front());
         std::string reason;
-        if (!writeFileReplacing(options.map, reinterpret_cast<const unsigned char*>(svg.data()), svg.size(),
-                                reason)) {
+        FileIdentity image;
+        const bool identified = identityOfPath(options.images.front(), image);
+        if (!writeMapFile(options.map, reinterpret_cast<const unsigned char*>(svg.data()), svg.size(),
+                          identified ? &image : nullptr, reason)) {
             std::fprintf(stderr, "d88info: %s: %s\n", printable(options.map).c_str(), reason.c_str());
             failed = true;
         }

@@ -10,8 +10,15 @@
 #include <sys/stat.h>
 
 #ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <io.h>
 #include <process.h>
+#include <windows.h>
 
 #include <filesystem>
 #else
@@ -274,5 +281,188 @@ bool writeFileReplacing(const std::string& path, const unsigned char* data, std:
     forgetTemporary();
     return true;
 }
+
+const char* const kIsTheImageBeingRead = "is the image being read";
+
+#ifdef _WIN32
+namespace {
+
+bool identityOfHandle(HANDLE handle, FileIdentity& identity) {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &information)) return false;
+    identity.device = information.dwVolumeSerialNumber;
+    identity.inode = static_cast<std::uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow;
+    return true;
+}
+
+}  // namespace
+
+bool identityOfPath(const std::string& path, FileIdentity& identity) {
+    // No access asked for: only the file's information is read.
+    const HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const bool identified = identityOfHandle(handle, identity);
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    return identified;
+}
+
+bool identityOfDescriptor(int fd, FileIdentity& identity) {
+    return identityOfHandle(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), identity);
+}
+
+// Windows programs seldom meet links or devices here: the map replaces what
+// stands at path, as every output file does, the image aside.
+bool writeMapFile(const std::string& path, const unsigned char* data, std::size_t size,
+                  const FileIdentity* refuse, std::string& reason) {
+    FileIdentity target;
+    if (refuse != nullptr && identityOfPath(path, target) && target == *refuse) {
+        reason = kIsTheImageBeingRead;
+        return false;
+    }
+    return writeFileReplacing(path, data, size, reason);
+}
+#else
+namespace {
+
+// Links followed before a chain counts as a loop, as Linux counts them.
+constexpr int kLinkLimit = 40;
+
+// Rounds of looking at the map's target and acting on it, for a target that
+// changes under the run between the two.
+constexpr int kMapTries = 10;
+
+FileIdentity identityOf(const struct stat& status) {
+    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+bool readLink(const std::string& path, std::string& target) {
+    for (std::size_t capacity = 256;; capacity *= 2) {
+        target.resize(capacity);
+        const ssize_t length = ::readlink(path.c_str(), &target[0], capacity);
+        if (length < 0) return false;
+        if (static_cast<std::size_t>(length) < capacity) {
+            target.resize(static_cast<std::size_t>(length));
+            return true;
+        }
+    }
+}
+
+// The name path finally stands for: each symbolic link on the way is
+// replaced by what it names, read from the link's own directory. found
+// says whether anything stands at that name, status what. False with
+// errno where a name cannot be looked at or kLinkLimit links lead nowhere.
+bool followLinks(const std::string& path, std::string& name, bool& found, struct stat& status) {
+    name = path;
+    for (int links = 0;; ++links) {
+        if (::lstat(name.c_str(), &status) != 0) {
+            found = false;
+            return errno == ENOENT;
+        }
+        if (!S_ISLNK(status.st_mode)) {
+            found = true;
+            return true;
+        }
+        if (links == kLinkLimit) {
+            errno = ELOOP;
+            return false;
+        }
+        std::string target;
+        if (!readLink(name, target)) return false;
+        if (target.empty()) {
+            errno = ENOENT;
+            return false;
+        }
+        const std::size_t slash = name.rfind('/');
+        name = target[0] == '/' || slash == std::string::npos ? target : name.substr(0, slash + 1) + target;
+    }
+}
+
+bool fail(std::string& reason, const char* what, int error) {
+    reason = std::string(what) + systemReason(error);
+    return false;
+}
+
+// Writes to the file at path as it is, the way a copy onto a device does:
+// opened for writing, never created or truncated. changed is set, and
+// nothing written, where a regular file or nothing is found there after
+// all: it came or went since it was looked at.
+bool writeAsItIs(const std::string& path, const unsigned char* data, std::size_t size,
+                 const FileIdentity* refuse, bool& changed, std::string& reason) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    changed = fd < 0 && errno == ENOENT;
+    if (fd < 0) return fail(reason, "cannot open: ", errno);
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return fail(reason, "cannot open: ", error);
+    }
+    changed = S_ISREG(opened.st_mode);
+    const bool refused = refuse != nullptr && identityOf(opened) == *refuse;
+    if (changed || refused) {
+        ::close(fd);
+        if (!changed) reason = kIsTheImageBeingRead;
+        return false;
+    }
+    errno = 0;
+    const bool written = writeAll(fd, data, size);
+    int error = errno;
+    const bool closed = ::close(fd) == 0;
+    if (written && !closed) error = errno;
+    if (!written || !closed) return fail(reason, "cannot write: ", error != 0 ? error : EIO);
+    return true;
+}
+
+}  // namespace
+
+bool identityOfPath(const std::string& path, FileIdentity& identity) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return false;
+    identity = identityOf(status);
+    return true;
+}
+
+bool identityOfDescriptor(int fd, FileIdentity& identity) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) return false;
+    identity = identityOf(status);
+    return true;
+}
+
+bool writeMapFile(const std::string& path, const unsigned char* data, std::size_t size,
+                  const FileIdentity* refuse, std::string& reason) {
+    for (int round = 0; round < kMapTries; ++round) {
+        // The file at the end of any links, as the system finds it: also
+        // one a link of /proc names, such as /dev/stdout on a pipe.
+        struct stat target {};
+        const bool exists = ::stat(path.c_str(), &target) == 0;
+        if (!exists && errno != ENOENT) return fail(reason, "cannot open: ", errno);
+        if (exists && refuse != nullptr && identityOf(target) == *refuse) {
+            reason = kIsTheImageBeingRead;
+            return false;
+        }
+        if (exists && !S_ISREG(target.st_mode)) {
+            bool changed = false;
+            if (writeAsItIs(path, data, size, refuse, changed, reason)) return true;
+            if (!changed) return false;
+            continue;
+        }
+
+        // A regular file or nothing: the name the links end at is replaced
+        // or created.
+        std::string name;
+        bool found = false;
+        struct stat named {};
+        if (!followLinks(path, name, found, named)) return fail(reason, "cannot open: ", errno);
+        if (found == exists && (!exists || identityOf(named) == identityOf(target))) {
+            return writeFileReplacing(name, data, size, reason);
+        }
+        // The links changed meanwhile, or a link of /proc names a file
+        // that no name reaches: looked at again.
+        reason = "cannot replace the file: no link leads to it by name";
+    }
+    return false;
+}
+#endif
 
 }  // namespace d88
