@@ -252,10 +252,64 @@ TEST_F(InfoTest, MapIsWrittenToTheFileGiven) {
     EXPECT_EQ(text.rfind("<?xml", 0), 0u);
     EXPECT_NE(text.find("</svg>"), std::string::npos);
 
+    // "-": the map alone on standard output; no room there for the JSON too.
+    const Result alone = info({"--map", "-", image()});
+    EXPECT_EQ(alone.status, 0) << alone.err;
+    EXPECT_EQ(alone.out, text);
+    const Result withJson = info({"--json", "--map", "-", image()});
+    EXPECT_EQ(withJson.status, 1);
+    EXPECT_EQ(withJson.out, "");
+    EXPECT_EQ(withJson.err, "Usage: " + d88info() + " [--json] [--map FILE] IMAGE...\n");
+
     const Result blocked = info({"--map", (work() / "no such dir" / "m.svg").string(), image()});
     EXPECT_EQ(blocked.status, 1);
     EXPECT_EQ(blocked.err.rfind("d88info: " + (work() / "no such dir" / "m.svg").string() + ": cannot create", 0), 0u)
         << blocked.err;
+}
+
+TEST_F(InfoTest, MapIsNeverWrittenOverTheImageAndGoesToDevicesAsTheyAre) {
+    d88test::writeFile(image(), d88test::buildImage({standardDisk()}));
+    const d88test::Bytes imageBytes = d88test::readFile(image());
+    const std::string report = info({image()}).out;
+    struct Case {
+        const char* what;
+        std::string map;
+        std::string err;
+    };
+    std::vector<Case> cases = {{"the image itself", image(), "d88info: " + image() + ": is the image being read\n"}};
+#ifndef _WIN32
+    fs::create_symlink(image(), work() / "link.svg");
+    cases.push_back({"a link to the image", "link.svg", "d88info: link.svg: is the image being read\n"});
+    if (fs::exists("/dev/full")) {
+        cases.push_back({"a full device", "/dev/full", "d88info: /dev/full: cannot write: No space left on device\n"});
+    }
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Result result = info({"--map", c.map, image()});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out, report);
+        EXPECT_EQ(d88test::readFile(image()), imageBytes);
+    }
+#ifndef _WIN32
+    EXPECT_TRUE(fs::is_symlink(work() / "link.svg"));
+    EXPECT_TRUE(!fs::exists("/dev/full") || fs::is_character_file("/dev/full"));
+
+    // Standard output on a pipe, through its name: the map goes down the pipe.
+    ASSERT_EQ(info({"--map", "disk.svg", image()}).status, 0);
+    const d88test::Bytes svgBytes = d88test::readFile((work() / "disk.svg").string());
+    const std::string svg(svgBytes.begin(), svgBytes.end());
+    const std::string command = "cd \"" + work().string() + "\" && (\"" + d88info() + "\" --map /dev/stdout \"" +
+                                image() + "\" 2>\"" + dir.file("err") + "\"; echo $? >\"" + dir.file("status") +
+                                "\") | cat >\"" + dir.file("piped") + "\"";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(d88test::fileText(dir.file("status")), "0\n");
+    EXPECT_EQ(d88test::fileText(dir.file("err")), "");
+    const std::string piped = d88test::fileText(dir.file("piped"));
+    EXPECT_EQ(piped.size(), report.size() + svg.size());
+    EXPECT_NE(piped.find(svg), std::string::npos);
+#endif
 }
 
 TEST_F(InfoTest, OutputThatCannotBeWrittenIsReported) {

@@ -24,7 +24,8 @@ const char* const kHelp =
     "first disk one line per cut: whole, short or not written. Writes no file unless\n"
     "--map names one.\n"
     "  --json      one JSON document for all the images instead of the text\n"
-    "  --map FILE  also write the first disk's map of one image to FILE, as SVG\n"
+    "  --map FILE  also write the first disk's map of one image to FILE, as SVG;\n"
+    "              with FILE -, write only the map, to standard output\n"
     "  --          ends the options: every argument after it is an image\n"
     "  --help      this text\n"
     "  --version   the program's version\n";
@@ -34,6 +35,9 @@ struct Options {
     const char* map = nullptr;
     std::vector<const char*> images;
 };
+
+// "--map -": the map goes to standard output, and nothing else does.
+bool mapToStdout(const Options& options) { return options.map != nullptr && std::strcmp(options.map, "-") == 0; }
 
 // Parses the arguments; false for a usage error.
 bool parse(int argc, char** argv, Options& options) {
@@ -53,7 +57,9 @@ bool parse(int argc, char** argv, Options& options) {
             return false;
         }
     }
-    return !options.images.empty() && (options.map == nullptr || options.images.size() == 1);
+    // The map on standard output leaves no room there for the JSON.
+    const bool mapAlone = options.map == nullptr || (options.images.size() == 1 && !(options.json && mapToStdout(options)));
+    return !options.images.empty() && mapAlone;
 }
 
 void reportFailure(const ImageReport& image) {
@@ -62,8 +68,7 @@ void reportFailure(const ImageReport& image) {
                  image.error.message().c_str());
 }
 
-// Opens path and reports on it, or says why it could not. The map, when one
-// is asked for, is drawn while the image is still open.
+// Opens path and reports on it, or says why it could not.
 ImageReport reportImageFile(const char* path) {
     std::error_code error;
     const std::unique_ptr<FileSource> source = openImageFile(path, error);
@@ -72,10 +77,19 @@ ImageReport reportImageFile(const char* path) {
     return reportImage(reader, path);
 }
 
-bool writeMap(const char* target, const ImageReport& image) {
+// Writes the image's map to target, or to standard output for "-"; never
+// over the image it was drawn from.
+bool writeMap(const char* target, const char* imagePath, const ImageReport& image) {
     const std::string svg = renderMap(image);
+    if (std::strcmp(target, "-") == 0) {
+        std::fwrite(svg.data(), 1, svg.size(), stdout);
+        return true;
+    }
+    FileIdentity identity;
+    const bool identified = identityOfPath(imagePath, identity);
     std::string reason;
-    if (writeFileReplacing(target, reinterpret_cast<const unsigned char*>(svg.data()), svg.size(), reason)) {
+    if (writeMapFile(target, reinterpret_cast<const unsigned char*>(svg.data()), svg.size(),
+                     identified ? &identity : nullptr, reason)) {
         return true;
     }
     std::fprintf(stderr, "d88info: %s: %s\n", printable(target).c_str(), reason.c_str());
@@ -114,12 +128,14 @@ int runInfoCommand(int argc, char** argv) {
         }
         if (json) {
             json->add(image);
-        } else if (image.status == ImageStatus::Ok) {
+        } else if (image.status == ImageStatus::Ok && !mapToStdout(options)) {
             std::fputs(renderText(image).c_str(), stdout);
         }
         // A closed pipe ends the run at once: the rest would go nowhere.
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) break;
-        if (options.map != nullptr && image.status == ImageStatus::Ok && !writeMap(options.map, image)) failed = true;
+        if (options.map != nullptr && image.status == ImageStatus::Ok && !writeMap(options.map, path, image)) {
+            failed = true;
+        }
     }
     if (json && !std::ferror(stdout)) json->finish();
     if (!flushedStdout("d88info")) failed = true;
