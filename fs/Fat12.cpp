@@ -72,7 +72,7 @@ unsigned fatEntry(const Bytes& table, int cluster) {
 
 bool readLogical(SectorIo& io, const Geometry& g, int logical, Bytes& into) {
     into.resize(static_cast<std::size_t>(g.sectorSize));
-    return whole(io.read(addressOf(g, logical), into.data(), g.sectorSize), g.sectorSize);
+    return io.read(addressOf(g, logical), into).ok();
 }
 
 // Whether a directory entry names a file or a directory of its own: not
@@ -136,7 +136,7 @@ bool detectFat12(SectorIo& io, Volume& volume) {
     if (sizeCode < 0) return false;
     const int sectorSize = 128 << sizeCode;
     Bytes sector(static_cast<std::size_t>(sectorSize));
-    if (!whole(io.read(d88::SectorAddress{0, 0, 0, 1, sizeCode}, sector.data(), sectorSize), sectorSize)) return false;
+    if (!io.read(d88::SectorAddress{0, 0, 0, 1, sizeCode}, sector).ok()) return false;
     if (sectorSize < static_cast<int>(fat::kBpbEnd)) return false;
     Bpb b{};
     if (!parseBpb(sector.data(), sectorSize, b)) return false;
@@ -233,15 +233,7 @@ Listing listFat12(SectorIo& io, const Volume& volume) {
         Bytes raw;
         Bytes one(static_cast<std::size_t>(g.sectorSize));
         for (const d88::SectorAddress& at : sectors) {
-            const d88::SectorLookup found = io.read(at, one.data(), g.sectorSize);
-            if (!whole(found, g.sectorSize)) {
-                if (listing.status == ListStatus::Whole) {
-                    listing.status = ListStatus::SectorUnreadable;
-                    listing.stop = at;
-                    listing.stopLookup = found.status == d88::Lookup::Found ? d88::Lookup::CutShort : found.status;
-                }
-                break;
-            }
+            if (!readDirectorySector(io, at, one, listing)) break;
             bool ended = false;
             for (std::size_t e = 0; e + fat::kEntrySize <= one.size(); e += fat::kEntrySize) {
                 if (one[e] == fat::kEndOfDirectory) {

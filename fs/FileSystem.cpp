@@ -122,12 +122,12 @@ FileData readFile(d88::DiskImageReader& reader, const Listing& listing, std::siz
     bool unreadable = false;
     for (const SectorRef& ref : entry.sectors) {
         if (sized && !pastDisk && static_cast<std::int64_t>(out.bytes.size()) >= entry.size) break;
-        const d88::SectorLookup found = io.read(ref.address, sector.data(), sectorSize);
-        if (!detail::whole(found, sectorSize) || found.status == d88::Lookup::ReadError) {
+        const detail::SectorIo::Read read = io.read(ref.address, sector);
+        if (!read.ok()) {
             unreadable = true;
             out.stopSector = ref;
-            out.lookup = found.status;
-            if (found.status == d88::Lookup::Found) out.lookup = d88::Lookup::CutShort;
+            out.reason = read.reason;
+            out.stopped = read.sector;
             break;
         }
         out.bytes.insert(out.bytes.end(), sector.begin(), sector.end());

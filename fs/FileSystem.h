@@ -102,7 +102,7 @@ struct Entry {
 
 enum class ListStatus {
     Whole,                 // every directory sector was read
-    SectorUnreadable,      // a directory sector could not be read: stop and stopLookup say which and why
+    SectorUnreadable,      // a directory sector could not be read: stop and stopReason say which and why
     DirectoryChainBroken,  // a FAT subdirectory's chain ended without its end code: brokenDirectory says which
 };
 const char* listStatusName(ListStatus status);
@@ -119,9 +119,11 @@ struct Listing {
     std::vector<Entry> entries;  // files and directories, each directory followed by what it holds
     std::vector<SectorRef> freeSectors;     // sectors of free clusters
     std::vector<SectorRef> unownedSectors;  // sectors of clusters neither free nor any entry's
-    // The first directory sector that could not be read, and what its lookup found.
+    // The first directory sector that could not be read, why, and its header
+    // when one was found (for SectorShort and DataCutOff), as a run says it.
     d88::SectorAddress stop{};
-    d88::Lookup stopLookup = d88::Lookup::Found;
+    d88::StopReason stopReason = d88::StopReason::None;
+    d88::SectorEntry stopped{};
     int brokenDirectory = -1;  // index in entries of the first directory whose chain broke
 };
 
@@ -149,7 +151,7 @@ enum class FileStop {
     None,
     Chain,             // the chain ended without its end code (chainEnd says how)
     ChainShorterThanSize,  // the end code came before the recorded size was reached
-    SectorUnreadable,  // a sector of the chain could not be read: stop and lookup say which and why
+    SectorUnreadable,  // a sector of the chain could not be read: stopSector and reason say which and why
 };
 
 struct FileData {
@@ -157,8 +159,11 @@ struct FileData {
     FileStop stop = FileStop::None;
     ChainEnd chainEnd = ChainEnd::EndCode;
     Bytes bytes;
-    SectorRef stopSector{};  // for SectorUnreadable
-    d88::Lookup lookup = d88::Lookup::Found;
+    // For SectorUnreadable: the sector, why it could not be read, and its
+    // header when one was found, as a run says it.
+    SectorRef stopSector{};
+    d88::StopReason reason = d88::StopReason::None;
+    d88::SectorEntry stopped{};
 };
 
 // Reads the bytes of listing.entries[index] from the disk the listing came from.

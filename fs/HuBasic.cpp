@@ -72,11 +72,11 @@ Date huDate(const unsigned char* p) {
 bool detectHu(SectorIo& io, Volume& volume) {
     const Geometry g = geometry();
     Bytes fat(kSectorSize);
-    if (!whole(io.read(addressOf(g, kFatSector), fat.data(), kSectorSize), kSectorSize)) return false;
+    if (!io.read(addressOf(g, kFatSector), fat).ok()) return false;
     if (fat[0] != kSystemChain0 || fat[1] != kSystemChain1) return false;
     Bytes sector(kSectorSize);
     for (int i = 0; i < kDirectorySectors; ++i) {
-        if (!whole(io.read(addressOf(g, kDirectoryFirst + i), sector.data(), kSectorSize), kSectorSize)) continue;
+        if (!io.read(addressOf(g, kDirectoryFirst + i), sector).ok()) continue;
         for (std::size_t at = 0; at < sector.size(); at += hu::kEntrySize) {
             const unsigned char* p = sector.data() + at;
             if (listed(p) && d88::le16(p + hu::kStartCluster) >= kClusterCount) return false;
@@ -106,15 +106,7 @@ Listing listHu(SectorIo& io, const Volume& volume) {
     Bytes sector(kSectorSize);
     for (int i = 0; i < kDirectorySectors; ++i) {
         const d88::SectorAddress at = addressOf(volume.geometry, kDirectoryFirst + i);
-        const d88::SectorLookup found = io.read(at, sector.data(), kSectorSize);
-        if (!whole(found, kSectorSize)) {
-            if (listing.status == ListStatus::Whole) {
-                listing.status = ListStatus::SectorUnreadable;
-                listing.stop = at;
-                listing.stopLookup = found.status == d88::Lookup::Found ? d88::Lookup::CutShort : found.status;
-            }
-            continue;
-        }
+        if (!readDirectorySector(io, at, sector, listing)) continue;
         for (std::size_t e = 0; e < sector.size(); e += hu::kEntrySize) {
             const unsigned char* p = sector.data() + e;
             if (!listed(p)) continue;

@@ -59,7 +59,7 @@ bool tryForm(SectorIo& io, const Form& f, Volume& volume) {
     Bytes fat(kSectorSize);
     bool read = false;
     for (int r = f.fatFirst; r <= f.fatLast && !read; ++r) {
-        read = whole(io.read(addressOf(g, systemLogical + r - 1), fat.data(), kSectorSize), kSectorSize);
+        read = io.read(addressOf(g, systemLogical + r - 1), fat).ok();
     }
     if (!read) return false;
     // The system track's clusters are reserved.
@@ -69,7 +69,7 @@ bool tryForm(SectorIo& io, const Form& f, Volume& volume) {
     // Every directory entry in use starts at a cluster of the disk.
     Bytes sector(kSectorSize);
     for (int r = f.directoryFirst; r <= f.directoryLast; ++r) {
-        if (!whole(io.read(addressOf(g, systemLogical + r - 1), sector.data(), kSectorSize), kSectorSize)) continue;
+        if (!io.read(addressOf(g, systemLogical + r - 1), sector).ok()) continue;
         for (std::size_t at = 0; at < sector.size(); at += n88::kEntrySize) {
             const unsigned char* p = sector.data() + at;
             if (listed(p) && p[n88::kStartCluster] >= clusterCount) return false;
@@ -113,15 +113,7 @@ Listing listN88(SectorIo& io, const Volume& volume) {
     Bytes sector(kSectorSize);
     for (int i = 0; i < directory.count; ++i) {
         const d88::SectorAddress at = addressOf(volume.geometry, directory.first + i);
-        const d88::SectorLookup found = io.read(at, sector.data(), kSectorSize);
-        if (!whole(found, kSectorSize)) {
-            if (listing.status == ListStatus::Whole) {
-                listing.status = ListStatus::SectorUnreadable;
-                listing.stop = at;
-                listing.stopLookup = found.status == d88::Lookup::Found ? d88::Lookup::CutShort : found.status;
-            }
-            continue;
-        }
+        if (!readDirectorySector(io, at, sector, listing)) continue;
         for (std::size_t e = 0; e < sector.size(); e += n88::kEntrySize) {
             const unsigned char* p = sector.data() + e;
             if (!listed(p)) continue;

@@ -5,16 +5,29 @@
 namespace d88fs {
 namespace detail {
 
-d88::SectorLookup SectorIo::read(const d88::SectorAddress& at, unsigned char* dest, int size) {
-    d88::SectorLookup found = reader_.findSector(at);
-    if (!whole(found, size)) return found;
-    if (reader_.readSector(at.track, at.c, at.h, at.r, at.n, dest, size) != size) {
-        found.status = d88::Lookup::ReadError;
-    }
-    return found;
+SectorIo::Read SectorIo::read(const d88::SectorAddress& at, Bytes& dest) {
+    const d88::SectorLookup found = reader_.findSector(at);
+    Read result{d88::stopReasonFor(found, static_cast<int>(dest.size())), found.sector};
+    if (result.ok() && !reader_.readData(found.sector, dest)) result.reason = d88::StopReason::ReadError;
+    return result;
 }
 
-SectorRef SectorIo::ref(const d88::SectorAddress& at) { return SectorRef{at, -1}; }
+SectorRef SectorIo::ref(const d88::SectorAddress& at) {
+    const d88::SectorLookup found = reader_.findSector(at);
+    const bool there = found.status == d88::Lookup::Found || found.status == d88::Lookup::CutShort;
+    return SectorRef{at, there ? found.sector.index : -1};
+}
+
+bool readDirectorySector(SectorIo& io, const d88::SectorAddress& at, Bytes& dest, Listing& listing) {
+    const SectorIo::Read read = io.read(at, dest);
+    if (!read.ok() && listing.status == ListStatus::Whole) {
+        listing.status = ListStatus::SectorUnreadable;
+        listing.stop = at;
+        listing.stopReason = read.reason;
+        listing.stopped = read.sector;
+    }
+    return read.ok();
+}
 
 d88::SectorAddress addressOf(const Geometry& g, int logical) {
     const int perCylinder = g.sectorsPerTrack * g.heads;

@@ -15,10 +15,14 @@ class SectorIo {
 public:
     explicit SectorIo(d88::DiskImageReader& reader) : reader_(reader) {}
 
-    // Copies the sector's size bytes into dest when its data is there whole;
-    // the lookup says what was found (Found with fewer bytes available than
-    // size for a short sector).
-    d88::SectorLookup read(const d88::SectorAddress& at, unsigned char* dest, int size);
+    // Copies dest.size() bytes of the sector's data into dest when they are
+    // there; otherwise says why not, as a run would, with the header found.
+    struct Read {
+        d88::StopReason reason;
+        d88::SectorEntry sector;
+        bool ok() const { return reason == d88::StopReason::None; }
+    };
+    Read read(const d88::SectorAddress& at, Bytes& dest);
 
     // The reference of a sector for a listing: its address and its place in
     // its track's file order when the reader gives it.
@@ -30,10 +34,9 @@ private:
     d88::DiskImageReader& reader_;
 };
 
-inline bool whole(const d88::SectorLookup& found, int size) {
-    return (found.status == d88::Lookup::Found || found.status == d88::Lookup::CutShort) &&
-           found.sector.available >= size;
-}
+// Reads a directory sector into dest; when it cannot be read, the first
+// such sector is recorded in the listing, which is then not whole.
+bool readDirectorySector(SectorIo& io, const d88::SectorAddress& at, Bytes& dest, Listing& listing);
 
 // The address of logical sector number logical, or track -1 when it lies
 // past the 164 tracks a D88 disk can hold.

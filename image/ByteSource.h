@@ -5,8 +5,10 @@
 // read error, never missing data.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
+#include <system_error>
+
+#include "Span.h"
 
 namespace d88 {
 
@@ -17,17 +19,9 @@ public:
     // Bytes the source holds.
     virtual std::int64_t size() const = 0;
 
-    // Copies exactly count bytes from offset, which with count lies within
-    // 0..size(); false on a read error, whose system error code error() gives.
-    virtual bool read(std::int64_t offset, unsigned char* dest, std::size_t count) = 0;
-
-    // The error code of the last failed read or open (an errno value, or
-    // kNotAFile), 0 when none has failed.
-    virtual int error() const = 0;
+    // Fills dest from offset, which with dest's size lies within 0..size();
+    // the error when it could not.
+    virtual std::error_code read(std::int64_t offset, ByteSpan dest) = 0;
 };
-
-// Refused as an image: not a regular file or a block device (a directory, a
-// FIFO, a socket), since reading one could block or mean nothing.
-constexpr int kNotAFile = -1;
 
 }  // namespace d88

@@ -1,47 +1,22 @@
 #include "DiskImageReader.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <iterator>
 
 namespace d88 {
 
-bool DiskImageReader::open(const char* path) {
-    closeImage();
-    openError_ = 0;
-    if (path == nullptr) return true;
-    if (!file_.open(path)) {
-        openError_ = file_.error();
-        return false;
-    }
-    return open(static_cast<ByteSource&>(file_));
-}
-
-bool DiskImageReader::open(ByteSource& source) {
-    if (&source != &file_) closeImage();
-    source_ = &source;
-    readError_ = 0;
-
+DiskImageReader::DiskImageReader(ByteSource& source) : source_(source) {
     unsigned char header[kImageHeaderSize];
     std::int64_t position = 0;
     while (diskCount_ < kMaxDisks && source.size() - position >= static_cast<std::int64_t>(sizeof header)) {
-        if (!readAt(position, header, sizeof header)) return false;
+        if (!readAt(position, header)) return;
         diskStarts_[diskCount_++] = position;
         position += le32(header + kDiskSizeOffset);
         // A disk that ends past INT_MAX cannot locate a next disk.
         if (position > INT_MAX) break;
     }
-    return true;
-}
-
-void DiskImageReader::closeImage() {
-    file_.close();
-    source_ = nullptr;
-    readError_ = 0;
-    diskCount_ = 0;
-    clearSelection();
 }
 
 void DiskImageReader::clearSelection() {
@@ -54,25 +29,23 @@ void DiskImageReader::clearSelection() {
     std::memset(diskName_, 0, sizeof diskName_);
 }
 
-bool DiskImageReader::readAt(std::int64_t offset, unsigned char* dest, std::size_t count) {
-    if (readError_ != 0) return false;
-    if (source_->read(offset, dest, count)) return true;
-    readError_ = source_->error() != 0 ? source_->error() : EIO;
-    return false;
+bool DiskImageReader::readAt(std::int64_t offset, ByteSpan dest) {
+    if (error_) return false;
+    error_ = source_.read(offset, dest);
+    return !error_;
 }
 
 bool DiskImageReader::selectDisk(int index) {
-    if (source_ == nullptr) return false;
     clearSelection();
     if (index < 0 || index >= diskCount_) return false;
 
     unsigned char header[kImageHeaderSize];
-    if (!readAt(diskStarts_[index], header, sizeof header)) return false;
+    if (!readAt(diskStarts_[index], header)) return false;
     diskStart_ = diskStarts_[index];
     // Walks stop where the next disk found begins; the last disk's run on
     // to the end of the file, so that one whose size field is too small
     // loses nothing.
-    diskLimit_ = index + 1 < diskCount_ ? diskStarts_[index + 1] : source_->size();
+    diskLimit_ = index + 1 < diskCount_ ? diskStarts_[index + 1] : source_.size();
     for (std::size_t t = 0; t < kTrackCount; ++t) {
         trackTable_[t] = le32(header + kTrackTableOffset + kTrackEntrySize * t);
     }
@@ -93,14 +66,13 @@ bool DiskImageReader::hasTrack(int track) const {
     // A size past INT_MAX lets no track pass, and an entry within the size is
     // then within int range too.
     const std::uint32_t entry = trackEntry(track);
-    return source_ != nullptr && entry != 0 && diskSize_ <= static_cast<std::uint32_t>(INT_MAX) &&
-           entry <= diskSize_;
+    return entry != 0 && diskSize_ <= static_cast<std::uint32_t>(INT_MAX) && entry <= diskSize_;
 }
 
 template <typename Visit>
 Lookup DiskImageReader::walkTrack(int track, Visit&& visit, int* headers) {
     if (headers != nullptr) *headers = 0;
-    if (readError_ != 0) return Lookup::ReadError;
+    if (error_) return Lookup::ReadError;
     if (!hasTrack(track)) return Lookup::TrackAbsent;
     std::int64_t position = diskStart_ + trackTable_[track];
     unsigned char header[kSectorHeaderSize];
@@ -111,7 +83,7 @@ Lookup DiskImageReader::walkTrack(int track, Visit&& visit, int* headers) {
     // file. It therefore reads at most 65,535 headers.
     int largestCount = 0;
     for (int i = 0; diskLimit_ - position >= static_cast<std::int64_t>(sizeof header); ++i) {
-        if (!readAt(position, header, sizeof header)) return Lookup::ReadError;
+        if (!readAt(position, header)) return Lookup::ReadError;
         if (headers != nullptr) ++*headers;
         const int count = le16(header + kSectorCountOffset);
         if (count == 0) break;
@@ -128,6 +100,7 @@ Lookup DiskImageReader::walkTrack(int track, Visit&& visit, int* headers) {
         entry.dataOffset = position + static_cast<std::int64_t>(sizeof header);
         entry.available = static_cast<int>(
             std::clamp<std::int64_t>(diskLimit_ - entry.dataOffset, 0, entry.dataSize));
+        entry.index = i;
         if (visit(static_cast<const SectorEntry&>(entry))) return Lookup::Found;
         position = entry.dataOffset + entry.dataSize;
         largestCount = std::max(largestCount, count);
@@ -149,58 +122,55 @@ SectorLookup DiskImageReader::findSector(const SectorAddress& at) {
     return result;
 }
 
-int DiskImageReader::readSector(int track, int c, int h, int r, int n, unsigned char* dest, int limit) {
-    const SectorLookup found = findSector({track, c, h, r, n});
-    if (found.status != Lookup::Found && found.status != Lookup::CutShort) return 0;
-    const int size = std::min(found.sector.available, std::max(limit, 0));
-    return readAt(found.sector.dataOffset, dest, static_cast<std::size_t>(size)) ? size : 0;
+bool DiskImageReader::readData(const SectorEntry& sector, ByteSpan dest) {
+    return readAt(sector.dataOffset, dest.subspan(0, static_cast<std::size_t>(std::max(sector.available, 0))));
 }
 
-void DiskImageReader::nextSector(int& track, int& c, int& h, int& r) const {
-    // readRun steps only from sectors it found (track <= 163, IDs <= 255); the
+StopReason stopReasonFor(const SectorLookup& found, int want) {
+    switch (found.status) {
+        case Lookup::TrackAbsent: return StopReason::TrackAbsent;
+        case Lookup::NotFound: return StopReason::SectorNotFound;
+        case Lookup::ReadError: return StopReason::ReadError;
+        case Lookup::Found:
+        case Lookup::CutShort: break;
+    }
+    if (found.sector.available >= want) return StopReason::None;
+    return found.sector.dataSize < want ? StopReason::SectorShort : StopReason::DataCutOff;
+}
+
+SectorAddress nextSector(SectorAddress at, const TrackLayout& layout) {
+    // A run steps only from sectors it found (track <= 163, IDs <= 255); the
     // guards keep any other caller's address from overflowing.
-    if (r != lastSector_) {
-        if (r < INT_MAX) ++r;
-        return;
+    if (at.r != layout.lastSector) {
+        if (at.r < INT_MAX) ++at.r;
+        return at;
     }
-    if (track < INT_MAX) ++track;
-    if (h == 0) {
-        h = 1;
+    if (at.track < INT_MAX) ++at.track;
+    if (layout.heads > 1 && at.h < layout.heads - 1) {
+        ++at.h;
     } else {
-        h = 0;
-        if (c < INT_MAX) ++c;
+        at.h = 0;
+        if (at.c < INT_MAX) ++at.c;
     }
-    r = firstSector_;
+    at.r = layout.firstSector;
+    return at;
 }
 
-TrackListing DiskImageReader::listSectors(int track, SectorEntry* dest, int capacity) {
+TrackListing DiskImageReader::listSectors(int track, Span<SectorEntry> dest) {
     TrackListing listing{Lookup::Found, 0, 0, false};
     const Lookup walked = walkTrack(
         track,
         [&](const SectorEntry& entry) {
-            if (listing.count >= capacity) {
+            if (static_cast<std::size_t>(listing.count) >= dest.size()) {
                 listing.full = true;
                 return true;
             }
-            dest[listing.count++] = entry;
+            dest[static_cast<std::size_t>(listing.count++)] = entry;
             return false;
         },
         &listing.headers);
     if (walked == Lookup::TrackAbsent || walked == Lookup::ReadError) listing.status = walked;
     return listing;
-}
-
-int DiskImageReader::listSectorIds(int track, unsigned char* dest, int length) {
-    int written = 0;
-    walkTrack(track, [&](const SectorEntry& entry) {
-        if (length - written < 4) return true;
-        dest[written++] = entry.c;
-        dest[written++] = entry.h;
-        dest[written++] = entry.r;
-        dest[written++] = entry.n;
-        return false;
-    });
-    return written;
 }
 
 }  // namespace d88

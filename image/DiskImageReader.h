@@ -1,20 +1,24 @@
 // DiskImageReader: finds the disks of a D88 image, loads one disk's header and
 // reads sectors by their ID fields.
 //
-// The reader never prints and never throws; every failure is a return value,
-// and a lookup says what it found: the sector, an absent track, no such
-// sector, data cut short by the end of the disk or file, or a read error. It
-// allocates nothing and caches nothing: each lookup walks its track from the
-// first sector header. Positions, counts and IDs in the interface are ints,
-// file offsets 64-bit ints, and the on-disk size and track entries unsigned as
-// the image holds them; ID bytes from the file compare as values 0..255.
+// The reader borrows a byte source and never prints or throws; every failure
+// is a return value, and a lookup says what it found: the sector, an absent
+// track, no such sector, data cut short by the end of the disk or file, or a
+// read error. It allocates nothing and caches nothing: each lookup walks its
+// track from the first sector header. Positions, counts and IDs in the
+// interface are ints, file offsets 64-bit ints, and the on-disk size and track
+// entries unsigned as the image holds them; ID bytes from the file compare as
+// values 0..255.
 #pragma once
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
+#include <system_error>
 
 #include "ByteSource.h"
 #include "D88Layout.h"
-#include "FileSource.h"
+#include "Span.h"
 
 namespace d88 {
 
@@ -23,6 +27,28 @@ namespace d88 {
 struct SectorAddress {
     int track, c, h, r, n;
 };
+
+// What a run steps through: the sector numbers every track runs from and to,
+// the size code they carry, and the heads of a cylinder (1 or 2).
+struct TrackLayout {
+    int firstSector;
+    int lastSector;
+    int sizeCode;
+    int heads;
+};
+
+// A run of consecutive sectors: where it starts, the bytes wanted, read in
+// chunks of 128 << start.n, and the layout it steps through.
+struct RunRequest {
+    SectorAddress start;
+    int length;
+    TrackLayout layout;
+};
+
+// The sector a run reads after at: the next sector number, or the layout's
+// first one on the next track, whose head changes and whose cylinder rises
+// after the last head.
+SectorAddress nextSector(SectorAddress at, const TrackLayout& layout);
 
 // One sector header as the walk of its track met it.
 struct SectorEntry {
@@ -34,14 +60,15 @@ struct SectorEntry {
     int dataSize;                 // data bytes the header says follow it
     std::int64_t dataOffset;      // file offset of the data
     int available;                // of them, bytes before the end of the disk or file
+    int index;                    // its place in the track's file order, from 0
 };
 
 enum class Lookup {
-    Found,        // the data is there whole
+    Found,        // the header is there and its data whole
     TrackAbsent,  // entry 0, past the disk size, outside 0..163, or no disk selected
     NotFound,     // no header of the track carries the ID
     CutShort,     // the header is there, its data runs past the end of the disk or file
-    ReadError,    // the image could not be read; readError() says why
+    ReadError,    // the image could not be read; error() says why
 };
 
 struct SectorLookup {
@@ -57,37 +84,39 @@ struct TrackListing {
     bool full;      // the track holds more sectors than there was room for
 };
 
+// Why a run ended before its length.
+enum class StopReason {
+    None,            // every byte was read
+    TrackAbsent,     // the sector's track is not there
+    SectorNotFound,  // no header of the track carries the sector's ID
+    SectorShort,     // its header gives fewer data bytes than the chunk asked of it
+    DataCutOff,      // its data is cut off by the end of the disk or file
+    ReadError,       // the image could not be read
+};
+
 // How a run ended: done bytes read in whole chunks and, when done is short of
-// the length asked, the address that failed and what its lookup found.
+// the length asked, why, the address that stopped it, the chunk asked of it
+// and the header found there (for SectorShort and DataCutOff).
 struct RunResult {
     int done;
+    StopReason reason;
     SectorAddress stop;
-    SectorLookup lookup;
+    int chunk;
+    SectorEntry stopped;
 };
 
 class DiskImageReader {
 public:
-    DiskImageReader() = default;
+    // Finds the disks of the image in source, which must outlive the reader.
+    // A read error while finding them is kept in error().
+    explicit DiskImageReader(ByteSource& source);
     DiskImageReader(const DiskImageReader&) = delete;
     DiskImageReader& operator=(const DiskImageReader&) = delete;
 
-    // With a path: opens the file and finds its disks; false when the file
-    // cannot be opened (openError() says why) or its disk headers cannot be
-    // read (readError()). Any image open before is closed first and no disk
-    // is selected afterwards. With no path (null): closes the image, returns
-    // true, and leaves no trace of the disk that was selected.
-    bool open(const char* path);
+    // The first read error; once there is one, every read fails.
+    std::error_code error() const { return error_; }
 
-    // The same over bytes from any source, which must outlive the reader's
-    // use of it or the next open.
-    bool open(ByteSource& source);
-
-    // The error code of the last failed open of a path (an errno value or
-    // kNotAFile), and of the first read error since the last open; 0 for none.
-    int openError() const { return openError_; }
-    int readError() const { return readError_; }
-
-    // Complete image headers found by the last open, 0..64.
+    // Complete image headers found, 0..64.
     int diskCount() const { return diskCount_; }
 
     // Loads the header of disk index. On failure no disk is selected.
@@ -110,71 +139,45 @@ public:
     std::uint32_t trackEntry(int track) const;
     std::int64_t diskLimit() const { return diskLimit_; }
 
-    // Bytes the open image holds.
-    std::int64_t imageSize() const { return source_ != nullptr ? source_->size() : 0; }
+    // Bytes the image holds.
+    std::int64_t imageSize() const { return source_.size(); }
 
     // Whether reads can reach the track: its entry is not 0 and lies within
     // the selected disk, whose size must fit an int offset.
     bool hasTrack(int track) const;
 
-    // The sector numbers a track runs from and to, used by readRun to step
-    // from one track to the next. Stored as given.
-    void setSectorRange(int first, int last) {
-        firstSector_ = first;
-        lastSector_ = last;
-    }
-
     // Finds the first sector in the track whose C, H, R and N all match.
     SectorLookup findSector(const SectorAddress& at);
 
-    // Copies the data of that sector, at most limit bytes, as far as it lies
-    // within the disk and the file; returns the bytes copied, 0 when none.
-    int readSector(int track, int c, int h, int r, int n, unsigned char* dest, int limit);
+    // Copies the first dest.size() bytes of a found sector's data, which must
+    // not pass its available bytes; false on a read error.
+    bool readData(const SectorEntry& sector, ByteSpan dest);
 
-    // Reads length bytes of consecutive sectors from the given one on, in
-    // chunks of 128 << n bytes, across sector, head and cylinder boundaries,
-    // and says where and why it stopped short. onSector(address, entry) is
-    // called for every chunk read whole.
+    // Reads the run into dest (at most dest.size() bytes of it), across
+    // sector, head and cylinder boundaries, and says where and why it stopped
+    // short. onSector(address, entry) is called for every chunk read whole.
     template <typename OnSector>
-    RunResult readRun(SectorAddress at, unsigned char* dest, int length, OnSector&& onSector);
-    RunResult readRun(const SectorAddress& at, unsigned char* dest, int length) {
-        return readRun(at, dest, length, [](const SectorAddress&, const SectorEntry&) {});
-    }
-    // Returns the bytes of the whole chunks read before the first that failed.
-    int readRun(int track, int c, int h, int r, int n, unsigned char* dest, int length) {
-        return readRun(SectorAddress{track, c, h, r, n}, dest, length).done;
+    RunResult readRun(const RunRequest& run, ByteSpan dest, OnSector&& onSector);
+    RunResult readRun(const RunRequest& run, ByteSpan dest) {
+        return readRun(run, dest, [](const SectorAddress&, const SectorEntry&) {});
     }
 
-    // Moves an address to the sector readRun reads after it: the next sector
-    // number, or the first one of the next track, whose head changes and whose
-    // cylinder rises after head 1.
-    void nextSector(int& track, int& c, int& h, int& r) const;
-
-    // Lists the track's sector headers in file order, as many as fit in
-    // capacity entries; returns how the walk went.
-    TrackListing listSectors(int track, SectorEntry* dest, int capacity);
-
-    // Writes the C, H, R, N bytes of the track's sectors in file order, four
-    // per sector, as many as fit in length; returns the bytes written.
-    int listSectorIds(int track, unsigned char* dest, int length);
+    // Lists the track's sector headers in file order, as many as dest holds;
+    // returns how the walk went.
+    TrackListing listSectors(int track, Span<SectorEntry> dest);
 
 private:
-    void closeImage();
     void clearSelection();
     // Walks the track's headers in file order; visit(entry) returns true to
     // end the walk there. The result is Found when visit ended it, NotFound
     // when the track had no more headers.
     template <typename Visit>
     Lookup walkTrack(int track, Visit&& visit, int* headers = nullptr);
-    bool readAt(std::int64_t offset, unsigned char* dest, std::size_t count);
+    bool readAt(std::int64_t offset, ByteSpan dest);
 
-    FileSource file_;
-    ByteSource* source_ = nullptr;  // file_ or a caller's source; null when closed
-    int openError_ = 0;
-    int readError_ = 0;
+    ByteSource& source_;
+    std::error_code error_;
     int diskCount_ = 0;
-    int firstSector_ = 1;
-    int lastSector_ = 16;
     std::int64_t diskStarts_[kMaxDisks] = {};
     // The selected disk. The on-disk fields stay unsigned as read; hasTrack
     // keeps them in int range.
@@ -187,28 +190,36 @@ private:
     char diskName_[kNameLength + 1] = {};  // the last byte is never written
 };
 
+// Decides why a sector found at a run's step cannot give the chunk want, or
+// StopReason::None when it can.
+StopReason stopReasonFor(const SectorLookup& found, int want);
+
 template <typename OnSector>
-RunResult DiskImageReader::readRun(SectorAddress at, unsigned char* dest, int length, OnSector&& onSector) {
-    const int chunk = nominalLength(at.n);
-    RunResult result{0, at, {Lookup::Found, {}}};
+RunResult DiskImageReader::readRun(const RunRequest& run, ByteSpan dest, OnSector&& onSector) {
+    const int chunk = nominalLength(run.start.n);
+    const int length = run.length <= 0 ? 0
+                       : static_cast<std::size_t>(run.length) <= dest.size() ? run.length
+                       : static_cast<int>(std::min<std::size_t>(dest.size(), INT_MAX));
+    RunResult result{0, StopReason::None, run.start, 0, {}};
+    SectorAddress at = run.start;
     while (result.done < length) {
         const int want = length - result.done < chunk ? length - result.done : chunk;
         const SectorLookup found = findSector(at);
-        const bool whole = (found.status == Lookup::Found || found.status == Lookup::CutShort) &&
-                           found.sector.available >= want;
-        if (!whole) {
-            result.stop = at;
-            result.lookup = found;
-            return result;
+        StopReason reason = stopReasonFor(found, want);
+        if (reason == StopReason::None &&
+            !readData(found.sector, dest.subspan(static_cast<std::size_t>(result.done), static_cast<std::size_t>(want)))) {
+            reason = StopReason::ReadError;
         }
-        if (!readAt(found.sector.dataOffset, dest + result.done, static_cast<std::size_t>(want))) {
+        if (reason != StopReason::None) {
+            result.reason = reason;
             result.stop = at;
-            result.lookup = {Lookup::ReadError, found.sector};
+            result.chunk = want;
+            result.stopped = found.sector;
             return result;
         }
         onSector(static_cast<const SectorAddress&>(at), found.sector);
         result.done += want;
-        nextSector(at.track, at.c, at.h, at.r);
+        at = nextSector(at, run.layout);
     }
     return result;
 }

@@ -10,20 +10,18 @@ namespace d88 {
 
 class MemorySource final : public ByteSource {
 public:
-    MemorySource(const unsigned char* data, std::size_t size) : data_(data), size_(size) {}
+    explicit MemorySource(ConstByteSpan bytes) : bytes_(bytes) {}
+    MemorySource(const unsigned char* data, std::size_t size) : bytes_(data, size) {}
 
-    std::int64_t size() const override { return static_cast<std::int64_t>(size_); }
+    std::int64_t size() const override { return static_cast<std::int64_t>(bytes_.size()); }
 
-    bool read(std::int64_t offset, unsigned char* dest, std::size_t count) override {
-        if (count > 0) std::memcpy(dest, data_ + offset, count);
-        return true;
+    std::error_code read(std::int64_t offset, ByteSpan dest) override {
+        if (!dest.empty()) std::memcpy(dest.data(), bytes_.data() + offset, dest.size());
+        return {};
     }
 
-    int error() const override { return 0; }
-
 private:
-    const unsigned char* data_;
-    std::size_t size_;
+    ConstByteSpan bytes_;
 };
 
 }  // namespace d88

@@ -2,32 +2,20 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
-#include <set>
-#include <utility>
+#include <iterator>
+#include <optional>
 
+#include "MapModel.h"
 #include "Printable.h"
 
 namespace d88 {
 namespace {
 
-constexpr int kCellWidth = 24;
-constexpr int kCellHeight = 15;
-constexpr int kLabelWidth = 84;  // "T 163 C81 H1" on the left of each row
-constexpr int kTop = 34;         // title line and the column labels
-constexpr int kNoteWidth = 190;  // the cuts that start in a row, on its right
-
 // Okabe-Ito colours, told apart with the common forms of colour-blindness;
 // vermillion is kept for the first unread sector of a cut.
 const char* const kCutColours[] = {"#E69F00", "#56B4E9", "#009E73", "#F0E442", "#0072B2", "#CC79A7"};
+static_assert(std::size(kCutColours) == kCutPaletteSize, "a colour for every palette index");
 constexpr const char* kUnreadColour = "#D55E00";
-
-// The states a cell can be in besides its cuts, each with a mark of its own
-// so that none rests on colour alone.
-enum State { kMissing, kShort, kOtherSize, kRepeated, kOtherId, kDeleted, kStatus, kStateCount };
-const char* const kStateMark[] = {"\xC3\x97", "S", "N", "R", "I", "D", "E"};  // the first is U+00D7
-const char* const kStateName[] = {"missing",         "short data",       "other size code", "repeated ID",
-                                  "ID other than the track's C/H", "deleted data", "non-zero status"};
 
 std::string escapeXml(const std::string& text) {
     std::string out;
@@ -51,297 +39,223 @@ std::string hex(std::int64_t value) {
 
 std::string attr(const char* name, int value) { return std::string(" ") + name + "=\"" + std::to_string(value) + "\""; }
 
-// A column: a sector number and which of the sectors with that number in a
-// track it stands for (0 for the first, 1 for a repeat, ...).
-using Column = std::pair<int, int>;
+std::size_t at(int index) { return static_cast<std::size_t>(index); }
 
-struct Layout {
-    std::vector<Column> columns;
-    std::map<Column, int> columnIndex;
-    int rows = 0;  // tracks 0 to rows - 1
-};
-
-// The standard sector numbers first, in order, so that runs stay in one
-// piece; then every other number and repeat found, in order.
-Layout layOut(const ImageReport& image) {
-    Layout layout;
-    for (int r = kStandardTrack.firstSector; r <= kStandardTrack.lastSector; ++r) layout.columns.push_back({r, 0});
-    std::set<Column> extra;
-    for (const TrackReport& track : image.disks.front().tracks) {
-        layout.rows = std::max(layout.rows, track.index + 1);
-        int seen[256] = {};
-        for (const SectorReport& s : track.sectors) {
-            const Column column{s.entry.r, seen[s.entry.r]++};
-            const bool standard = column.second == 0 && column.first >= kStandardTrack.firstSector &&
-                                  column.first <= kStandardTrack.lastSector;
-            if (!standard) extra.insert(column);
-        }
-    }
-    for (const CutReport& cut : image.cuts) {
-        const SectorAddress& at = cut.outcome.firstUnread;
-        if (cut.outcome.status != CutStatus::Whole && at.track >= 0 && at.track < static_cast<int>(kTrackCount)) {
-            layout.rows = std::max(layout.rows, at.track + 1);
-        }
-    }
-    layout.columns.insert(layout.columns.end(), extra.begin(), extra.end());
-    for (std::size_t i = 0; i < layout.columns.size(); ++i) layout.columnIndex[layout.columns[i]] = static_cast<int>(i);
-    return layout;
+std::string keyLabel(const SectorKey& key) {
+    return std::to_string(key.r) + (key.repeat > 0 ? "+" + std::to_string(key.repeat) : "");
 }
 
-int columnX(int column) { return kLabelWidth + column * kCellWidth; }
-int rowY(int row) { return kTop + row * kCellHeight; }
+// The keys of the shared column, with every run of three or more in which
+// each key follows the last (the next repeat of a number, or the next number
+// with no repeat) written as its first and last.
+std::string listKeys(const std::vector<SectorKey>& keys) {
+    auto follows = [](const SectorKey& a, const SectorKey& b) {
+        return (b.r == a.r && b.repeat == a.repeat + 1) || (b.r == a.r + 1 && a.repeat == 0 && b.repeat == 0);
+    };
+    std::string out;
+    for (std::size_t i = 0; i < keys.size();) {
+        std::size_t j = i;
+        while (j + 1 < keys.size() && follows(keys[j], keys[j + 1])) ++j;
+        if (!out.empty()) out += ", ";
+        if (j >= i + 2) {
+            out += keyLabel(keys[i]) + " to " + keyLabel(keys[j]);
+            i = j + 1;
+        } else {
+            out += keyLabel(keys[i]);
+            ++i;
+        }
+    }
+    return out;
+}
 
-class MapWriter {
+class SvgWriter {
 public:
-    explicit MapWriter(const ImageReport& image)
-        : image_(image), layout_(layOut(image)), colours_(chooseColours(image)) {}
+    explicit SvgWriter(const MapModel& model) : model_(model) {}
 
-    std::string render() {
-        const DiskReport& disk = image_.disks.front();
-        const int gridRight = columnX(static_cast<int>(layout_.columns.size()));
-        const int width = gridRight + kNoteWidth;
-        std::string body;
-        body += "<text x=\"4\" y=\"12\" class=\"h\">" +
-                escapeXml("disk 0 of " + printable(image_.name) + ": " + std::to_string(disk.tracks.size()) + " tracks") +
+    std::string write() {
+        const MapSize& size = model_.size;
+        out_ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<svg xmlns=\"http://www.w3.org/2000/svg\"" + attr("width", size.width) + attr("height", size.height) +
+               " viewBox=\"0 0 " + std::to_string(size.width) + " " + std::to_string(size.height) +
+               "\" font-family=\"sans-serif\">\n<title>" + escapeXml("Disk map of " + printable(model_.imageName)) +
+               "</title>\n";
+        writeStyle();
+        out_ += "<text x=\"4\" y=\"12\" class=\"h\">" +
+                escapeXml("disk 0 of " + printable(model_.imageName) + ": " + std::to_string(model_.listedTracks) +
+                          " tracks") +
                 "</text>\n";
-        for (std::size_t i = 0; i < layout_.columns.size(); ++i) {
-            const Column& c = layout_.columns[i];
-            const std::string label = std::to_string(c.first) + (c.second > 0 ? "+" + std::to_string(c.second) : "");
-            body += "<text" + attr("x", columnX(static_cast<int>(i)) + kCellWidth / 2) + attr("y", kTop - 6) +
-                    " class=\"m\">" + label + "</text>\n";
-        }
-        std::map<int, const TrackReport*> tracks;
-        for (const TrackReport& track : disk.tracks) tracks[track.index] = &track;
-        for (int row = 0; row < layout_.rows; ++row) {
-            const auto found = tracks.find(row);
-            body += renderRow(row, found == tracks.end() ? nullptr : found->second, gridRight);
-        }
-        body += renderUnread();
-        const int legendTop = rowY(layout_.rows) + 12;
-        const std::string legend = renderLegend(legendTop, width);
-        const int height = legendTop + legendHeight_ + 8;
-        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-               "<svg xmlns=\"http://www.w3.org/2000/svg\"" + attr("width", width) + attr("height", height) +
-               " viewBox=\"0 0 " + std::to_string(width) + " " + std::to_string(height) + "\" font-family=\"sans-serif\">\n"
-               "<title>" + escapeXml("Disk map of " + printable(image_.name)) + "</title>\n" + style() + body + legend + "</svg>\n";
+        for (std::size_t i = 0; i < model_.columns.size(); ++i) writeColumnLabel(static_cast<int>(i));
+        for (const MapRow& row : model_.rows) writeRow(row);
+        for (const UnreadMark& mark : model_.unread) writeUnread(mark);
+        for (const LegendEntry& entry : model_.legend) writeLegendEntry(entry);
+        out_ += "</svg>\n";
+        return std::move(out_);
     }
 
 private:
-    std::string style() const {
-        std::string css = "<style>text{font-size:9px;fill:#000}.h{font-size:11px;font-weight:bold}"
-                          ".m{text-anchor:middle}.l{text-anchor:end}"
-                          ".s{fill:#DDDDDD;stroke:#FFFFFF}.x{fill:#FFFFFF;stroke:#666666;stroke-dasharray:2 2}"
-                          ".a{fill:#F4F4F4;stroke:#BBBBBB;stroke-dasharray:4 2}"
-                          ".o{fill:none;stroke:#000000;stroke-width:1.5}"
-                          ".u{fill:none;stroke:" + std::string(kUnreadColour) + ";stroke-width:3}";
+    void writeStyle() {
+        out_ += "<style>text{font-size:9px;fill:#000}.h{font-size:11px;font-weight:bold}"
+                ".m{text-anchor:middle}.l{text-anchor:end}"
+                ".s{fill:#DDDDDD;stroke:#FFFFFF}.x{fill:#FFFFFF;stroke:#666666;stroke-dasharray:2 2}"
+                ".a{fill:#F4F4F4;stroke:#BBBBBB;stroke-dasharray:4 2}"
+                ".o{fill:none;stroke:#000000;stroke-width:1.5}"
+                ".u{fill:none;stroke:" + std::string(kUnreadColour) + ";stroke-width:3}";
         for (std::size_t i = 0; i < std::size(kCutColours); ++i) {
-            css += ".k" + std::to_string(i) + "{fill:" + kCutColours[i] + ";stroke:#FFFFFF}";
+            out_ += ".k" + std::to_string(i) + "{fill:" + kCutColours[i] + ";stroke:#FFFFFF}";
         }
-        return css + "</style>\n";
+        out_ += "</style>\n";
     }
 
-    int colourOf(int cut) const { return colours_[static_cast<std::size_t>(cut)]; }
-
-    // Gives each cut the first colour that no earlier cut on the same or a
-    // neighbouring track has, so that runs side by side tell apart.
-    static std::vector<int> chooseColours(const ImageReport& image) {
-        const int palette = static_cast<int>(std::size(kCutColours));
-        std::vector<std::set<int>> tracks(image.cuts.size());
-        for (std::size_t i = 0; i < image.cuts.size(); ++i) {
-            for (const UsedSector& used : image.cuts[i].outcome.sectors) tracks[i].insert(used.address.track);
-        }
-        std::vector<int> colours(image.cuts.size());
-        for (std::size_t i = 0; i < image.cuts.size(); ++i) {
-            std::vector<bool> taken(static_cast<std::size_t>(palette));
-            for (std::size_t j = 0; j < i; ++j) {
-                for (int t : tracks[i]) {
-                    if (tracks[j].count(t - 1) + tracks[j].count(t) + tracks[j].count(t + 1) > 0) {
-                        taken[static_cast<std::size_t>(colours[j])] = true;
-                    }
-                }
-            }
-            const auto free = std::find(taken.begin(), taken.end(), false);
-            colours[i] = free != taken.end() ? static_cast<int>(free - taken.begin()) : static_cast<int>(i) % palette;
-        }
-        return colours;
-    }
-
-    std::string renderRow(int row, const TrackReport* track, int gridRight) {
-        const int y = rowY(row);
-        std::string out = "<text" + attr("x", kLabelWidth - 4) + attr("y", y + kCellHeight - 4) + " class=\"l\">T" +
-                          std::to_string(row) + " C" + std::to_string(row / 2) + " H" + std::to_string(row % 2) +
-                          "</text>\n";
-        if (track == nullptr || track->pastDiskSize) {
-            const std::string why = track == nullptr ? "track absent" : "entry past the disk size: read as absent";
-            return out + "<rect" + attr("x", kLabelWidth) + attr("y", y) + attr("width", gridRight - kLabelWidth) +
-                   attr("height", kCellHeight - 1) + " class=\"a\"><title>track " + std::to_string(row) + ": " + why +
-                   "</title></rect>\n";
-        }
-        int seen[256] = {};
-        std::vector<std::string> starting;
-        for (const SectorReport& s : track->sectors) {
-            const int column = layout_.columnIndex.at({s.entry.r, seen[s.entry.r]++});
-            out += renderCell(*track, s, columnX(column), y);
-        }
-        for (int r : track->missing) {
-            const int x = columnX(layout_.columnIndex.at({r, 0}));
-            out += "<rect" + attr("x", x) + attr("y", y) + attr("width", kCellWidth - 1) +
-                   attr("height", kCellHeight - 1) + " class=\"x\"><title>track " + std::to_string(row) + ": sector " +
-                   std::to_string(r) + " missing</title></rect>" + mark(x, y, kStateMark[kMissing]) + "\n";
-            states_.insert(kMissing);
-        }
-        out += renderOutlines(row, y, starting);
-        if (!starting.empty()) {
-            std::string names;
-            for (const std::string& name : starting) names += (names.empty() ? "" : " ") + name;
-            out += "<text" + attr("x", gridRight + 6) + attr("y", y + kCellHeight - 4) + ">" + names + "</text>\n";
-        }
-        return out;
-    }
-
-    std::string renderCell(const TrackReport& track, const SectorReport& s, int x, int y) {
-        const SectorEntry& e = s.entry;
-        std::vector<int> states;
-        if (s.shortData) states.push_back(kShort);
-        if (s.otherSizeCode) states.push_back(kOtherSize);
-        if (s.repeated) states.push_back(kRepeated);
-        if (s.otherId) states.push_back(kOtherId);
-        if (e.deleted != 0) states.push_back(kDeleted);
-        if (e.status != 0) states.push_back(kStatus);
-        std::string title = "track " + std::to_string(track.index) + ": C/H/R/N " + std::to_string(e.c) + "/" +
-                            std::to_string(e.h) + "/" + std::to_string(e.r) + "/" + std::to_string(e.n) + ", " +
-                            std::to_string(e.dataSize) + " bytes at " + hex(e.dataOffset) + ", ";
-        std::string stateText, marks;
-        for (int state : states) {
-            stateText += (stateText.empty() ? "" : ", ") + std::string(kStateName[state]);
-            marks += kStateMark[state];
-            states_.insert(state);
-        }
-        title += stateText.empty() ? "ok" : stateText;
-        std::string cuts;
-        for (int c : s.cuts) cuts += (cuts.empty() ? "" : ", ") + std::string(image_.cuts[static_cast<std::size_t>(c)].cut.name);
-        title += "; " + (cuts.empty() ? std::string("no cut") : cuts);
-
-        std::string out;
-        if (s.cuts.size() <= 1) {
-            const std::string cls = s.cuts.empty() ? "s" : "k" + std::to_string(colourOf(s.cuts.front()));
-            out += "<rect" + attr("x", x) + attr("y", y) + attr("width", kCellWidth - 1) +
-                   attr("height", kCellHeight - 1) + " class=\"" + cls + "\"><title>" + escapeXml(title) +
-                   "</title></rect>";
+    // The shared column is labelled with an ellipsis (U+2026) and titled
+    // with the numbers it holds.
+    void writeColumnLabel(int index) {
+        const MapColumn& column = model_.columns[at(index)];
+        out_ += "<text" + attr("x", columnX(index) + kCellWidth / 2) + attr("y", kTop - 6) + " class=\"m\">";
+        if (column.shared) {
+            out_ += "\xE2\x80\xA6<title>sectors sharing this column: " + listKeys(column.keys) + "</title>";
         } else {
-            // A sector several cuts read: one stripe per cut, the title on the group.
-            out += "<g><title>" + escapeXml(title) + "</title>";
-            const int stripe = (kCellHeight - 1) / static_cast<int>(std::min<std::size_t>(s.cuts.size(), 4));
-            for (std::size_t i = 0; i < s.cuts.size() && i < 4; ++i) {
-                out += "<rect" + attr("x", x) + attr("y", y + static_cast<int>(i) * stripe) +
-                       attr("width", kCellWidth - 1) + attr("height", stripe) + " class=\"k" +
-                       std::to_string(colourOf(s.cuts[i])) + "\"/>";
+            out_ += keyLabel(column.keys.front());
+        }
+        out_ += "</text>\n";
+    }
+
+    std::string cutName(int cut) const { return model_.cuts[at(cut)].name; }
+    std::string colourClass(int cut) const { return "k" + std::to_string(model_.cuts[at(cut)].colour); }
+
+    void writeRow(const MapRow& row) {
+        const int y = rowY(row.track);
+        out_ += "<text" + attr("x", kLabelWidth - 4) + attr("y", y + kCellHeight - 4) + " class=\"l\">T" +
+                std::to_string(row.track) + " C" + std::to_string(row.track / 2) + " H" + std::to_string(row.track % 2) +
+                "</text>\n";
+        if (row.kind != RowKind::Present) {
+            const char* why = row.kind == RowKind::Absent ? "track absent" : "entry past the disk size: read as absent";
+            out_ += "<rect" + attr("x", kLabelWidth) + attr("y", y) + attr("width", model_.size.gridRight - kLabelWidth) +
+                    attr("height", kCellHeight - 1) + " class=\"a\"><title>track " + std::to_string(row.track) + ": " +
+                    why + "</title></rect>\n";
+            return;
+        }
+        for (const MapCell& cell : row.cells) writeCell(row, cell);
+        std::string outlines;
+        for (const MapOutline& o : row.outlines) {
+            outlines += "<rect" + attr("x", columnX(o.firstColumn)) + attr("y", y) +
+                        attr("width", (o.lastColumn - o.firstColumn + 1) * kCellWidth - 1) +
+                        attr("height", kCellHeight - 1) + " class=\"o\"/>";
+        }
+        if (!outlines.empty()) out_ += outlines + "\n";
+        if (!row.starting.empty()) {
+            std::string names;
+            for (int cut : row.starting) names += (names.empty() ? "" : " ") + cutName(cut);
+            out_ += "<text" + attr("x", model_.size.gridRight + 6) + attr("y", y + kCellHeight - 4) + ">" + names +
+                    "</text>\n";
+        }
+    }
+
+    // A sector's C/H/R/N, data, states and cuts; in the shared column's
+    // cells, whose titles name them by the tens of thousands on a large
+    // disk, with no word its first line does not say once.
+    std::string describe(const MapSector& s, bool terse) const {
+        const SectorEntry& e = s.entry;
+        std::string text = std::string(terse ? "" : "C/H/R/N ") + std::to_string(e.c) + "/" + std::to_string(e.h) + "/" +
+                           std::to_string(e.r) + "/" + std::to_string(e.n) + ", " + std::to_string(e.dataSize) +
+                           (terse ? " at " : " bytes at ") + hex(e.dataOffset) + ", ";
+        std::string states;
+        for (CellState state : s.states) states += (states.empty() ? "" : ", ") + std::string(cellStateInfo(state).name);
+        text += states.empty() ? "ok" : states;
+        std::string cuts;
+        for (int cut : s.cuts) cuts += (cuts.empty() ? "" : ", ") + cutName(cut);
+        return text + "; " + (cuts.empty() ? std::string("no cut") : cuts);
+    }
+
+    std::string titleOf(const MapRow& row, const MapCell& cell) const {
+        const std::string track = "track " + std::to_string(row.track) + ": ";
+        if (cell.sectors.empty()) {
+            return track + "sector " + std::to_string(model_.columns[at(cell.column)].keys.front().r) + " missing";
+        }
+        if (cell.sectors.size() == 1) return track + describe(cell.sectors.front(), false);
+        std::string title = track + std::to_string(cell.sectors.size()) +
+                            " sectors in this column, each as C/H/R/N, data bytes at offset, state; cuts";
+        for (const MapSector& s : cell.sectors) title += "\n" + describe(s, true);
+        return title;
+    }
+
+    void writeCell(const MapRow& row, const MapCell& cell) {
+        const int x = columnX(cell.column);
+        const int y = rowY(row.track);
+        const std::string title = escapeXml(titleOf(row, cell));
+        if (cell.cuts.size() <= 1) {
+            const std::string cls = cell.sectors.empty() ? "x" : cell.cuts.empty() ? "s" : colourClass(cell.cuts.front());
+            out_ += "<rect" + attr("x", x) + attr("y", y) + attr("width", kCellWidth - 1) +
+                    attr("height", kCellHeight - 1) + " class=\"" + cls + "\"><title>" + title + "</title></rect>";
+        } else {
+            // A cell several cuts read: one stripe per cut, the title on the group.
+            out_ += "<g><title>" + title + "</title>";
+            const std::size_t stripes = std::min<std::size_t>(cell.cuts.size(), 4);
+            const int stripe = (kCellHeight - 1) / static_cast<int>(stripes);
+            for (std::size_t i = 0; i < stripes; ++i) {
+                out_ += "<rect" + attr("x", x) + attr("y", y + static_cast<int>(i) * stripe) +
+                        attr("width", kCellWidth - 1) + attr("height", stripe) + " class=\"" +
+                        colourClass(cell.cuts[i]) + "\"/>";
             }
-            out += "</g>";
+            out_ += "</g>";
         }
-        if (!marks.empty()) out += mark(x, y, marks.substr(0, 2));
-        for (int c : s.cuts) cells_[c].push_back({track.index, x});
-        return out + "\n";
+        // The marks of its first two states.
+        std::string marks;
+        for (std::size_t i = 0; i < cell.states.size() && i < 2; ++i) marks += cellStateInfo(cell.states[i]).mark;
+        if (!marks.empty()) writeMark(x, y, marks);
+        out_ += "\n";
     }
 
-    static std::string mark(int x, int y, const std::string& text) {
-        return "<text" + attr("x", x + kCellWidth / 2) + attr("y", y + kCellHeight - 4) + " class=\"m\">" + text +
-               "</text>";
+    void writeMark(int x, int y, const std::string& text) {
+        out_ += "<text" + attr("x", x + kCellWidth / 2) + attr("y", y + kCellHeight - 4) + " class=\"m\">" + text +
+                "</text>";
     }
 
-    // Each cut's cells in this row, outlined span by span; names the cuts
-    // whose run starts here.
-    std::string renderOutlines(int row, int y, std::vector<std::string>& starting) {
-        std::string out;
-        for (auto& [cut, cells] : cells_) {
-            std::vector<int> xs;
-            for (const auto& [track, x] : cells) {
-                if (track == row) xs.push_back(x);
+    void writeUnread(const UnreadMark& mark) {
+        const int x = columnX(mark.column);
+        const int y = rowY(mark.row);
+        out_ += "<rect" + attr("x", x) + attr("y", y) + attr("width", kCellWidth - 1) + attr("height", kCellHeight - 1) +
+                " class=\"u\"><title>" + escapeXml(cutName(mark.cut) + ": first unread sector") + "</title></rect>";
+        writeMark(x, y, "!");
+        out_ += "\n";
+    }
+
+    void writeLegendEntry(const LegendEntry& entry) {
+        std::string swatch, text;
+        switch (entry.kind) {
+            case LegendKind::Cut:
+                swatch = "<rect width=\"14\" height=\"10\" class=\"" + colourClass(entry.cut) + "\"/>";
+                text = cutName(entry.cut);
+                break;
+            case LegendKind::State: {
+                const CellStateInfo& info = cellStateInfo(entry.state);
+                swatch = "<rect width=\"14\" height=\"10\" class=\"" + std::string(info.noSector ? "x" : "s") +
+                         "\"/><text x=\"7\" y=\"8\" class=\"m\">" + info.mark + "</text>";
+                text = info.name;
+                break;
             }
-            if (xs.empty()) continue;
-            if (cells.front().first == row) starting.push_back(image_.cuts[static_cast<std::size_t>(cut)].cut.name);
-            std::sort(xs.begin(), xs.end());
-            for (std::size_t i = 0; i < xs.size();) {
-                std::size_t j = i;
-                while (j + 1 < xs.size() && xs[j + 1] == xs[j] + kCellWidth) ++j;
-                out += "<rect" + attr("x", xs[i]) + attr("y", y) + attr("width", xs[j] - xs[i] + kCellWidth - 1) +
-                       attr("height", kCellHeight - 1) + " class=\"o\"/>";
-                i = j + 1;
-            }
+            case LegendKind::Unread:
+                swatch = "<rect width=\"14\" height=\"10\" class=\"u\"/><text x=\"7\" y=\"8\" class=\"m\">!</text>";
+                text = "first sector a cut could not read";
+                break;
         }
-        return out.empty() ? out : out + "\n";
+        out_ += "<g transform=\"translate(" + std::to_string(entry.x) + "," + std::to_string(entry.y) + ")\">" + swatch +
+                "<text x=\"18\" y=\"9\">" + escapeXml(text) + "</text></g>\n";
     }
 
-    // The first sector each incomplete cut could not read.
-    std::string renderUnread() {
-        std::string out;
-        for (const CutReport& cut : image_.cuts) {
-            if (cut.outcome.status == CutStatus::Whole) continue;
-            const SectorAddress& at = cut.outcome.firstUnread;
-            const auto column = layout_.columnIndex.find({at.r, 0});
-            if (column == layout_.columnIndex.end() || at.track < 0 || at.track >= layout_.rows) continue;
-            const int x = columnX(column->second);
-            const int y = rowY(at.track);
-            out += "<rect" + attr("x", x) + attr("y", y) + attr("width", kCellWidth - 1) +
-                   attr("height", kCellHeight - 1) + " class=\"u\"><title>" +
-                   escapeXml(std::string(cut.cut.name) + ": first unread sector") + "</title></rect>" +
-                   mark(x, y, "!") + "\n";
-            unread_ = true;
-        }
-        return out;
-    }
-
-    std::string renderLegend(int top, int width) {
-        std::vector<std::pair<std::string, std::string>> entries;  // swatch, text
-        for (std::size_t i = 0; i < image_.cuts.size(); ++i) {
-            if (image_.cuts[i].outcome.status == CutStatus::NotWritten) continue;
-            entries.push_back({"<rect width=\"14\" height=\"10\" class=\"k" + std::to_string(colourOf(static_cast<int>(i))) +
-                                   "\"/>",
-                               image_.cuts[i].cut.name});
-        }
-        for (int state = 0; state < kStateCount; ++state) {
-            if (states_.count(state) == 0) continue;
-            entries.push_back({"<rect width=\"14\" height=\"10\" class=\"" + std::string(state == kMissing ? "x" : "s") +
-                                   "\"/><text x=\"7\" y=\"8\" class=\"m\">" + kStateMark[state] + "</text>",
-                               kStateName[state]});
-        }
-        if (unread_) {
-            entries.push_back({"<rect width=\"14\" height=\"10\" class=\"u\"/><text x=\"7\" y=\"8\" class=\"m\">!</text>",
-                               "first sector a cut could not read"});
-        }
-        constexpr int kEntryWidth = 150;
-        const int perLine = std::max(1, (width - 8) / kEntryWidth);
-        std::string out;
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            const int x = 8 + static_cast<int>(i % static_cast<std::size_t>(perLine)) * kEntryWidth;
-            const int y = top + static_cast<int>(i / static_cast<std::size_t>(perLine)) * 16;
-            out += "<g transform=\"translate(" + std::to_string(x) + "," + std::to_string(y) + ")\">" +
-                   entries[i].first + "<text x=\"18\" y=\"9\">" + escapeXml(entries[i].second) + "</text></g>\n";
-        }
-        const int lines = static_cast<int>((entries.size() + static_cast<std::size_t>(perLine) - 1) /
-                                           static_cast<std::size_t>(perLine));
-        legendHeight_ = lines * 16;
-        return out;
-    }
-
-    const ImageReport& image_;
-    Layout layout_;
-    std::vector<int> colours_;  // palette index of each cut
-    std::map<int, std::vector<std::pair<int, int>>> cells_;  // cut index: (track, x) of its cells in run order
-    std::set<int> states_;
-    bool unread_ = false;
-    int legendHeight_ = 0;
+    const MapModel& model_;
+    std::string out_;
 };
 
 }  // namespace
 
 std::string renderMap(const ImageReport& image) {
-    if (image.disks.empty()) {
+    const std::optional<MapModel> model = buildMapModel(image);
+    if (!model) {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"320\" "
                "height=\"30\" font-family=\"sans-serif\"><text x=\"4\" y=\"18\" font-size=\"11\">" +
                escapeXml(printable(image.name) + ": no disk") + "</text></svg>\n";
     }
-    return MapWriter(image).render();
+    return SvgWriter(*model).write();
 }
 
 }  // namespace d88

@@ -1,14 +1,13 @@
 #include "ImageReport.h"
 
 #include <climits>
-#include <map>
 
 namespace d88 {
 namespace {
 
-// Fills in what a present track's listing shows. A
-// standard track holds sectors 1 to 16 each once, of the standard size code,
-// with C and H as its index gives them.
+// Fills in what a present track's listing shows. A standard track holds
+// sectors 1 to 16 each once, of the standard size code, with C and H as its
+// index gives them.
 void judgeTrack(TrackReport& track, bool more) {
     int seen[256] = {};
     track.inOrder = true;
@@ -17,16 +16,16 @@ void judgeTrack(TrackReport& track, bool more) {
     for (std::size_t i = 0; i < track.sectors.size(); ++i) {
         SectorReport& sector = track.sectors[i];
         const SectorEntry& e = sector.entry;
-        sector.repeated = seen[e.r]++ > 0;
+        sector.repeat = seen[e.r]++;
         sector.otherId = e.c != track.cylinder() || e.h != track.head();
-        sector.otherSizeCode = e.n != kStandardTrack.sizeCode;
+        sector.otherSizeCode = e.n != kStandardLayout.sizeCode;
         sector.shortData = e.available < e.dataSize || e.dataSize < nominalLength(e.n);
         if (sector.otherId) ++track.otherIds;
         if (sector.otherSizeCode) ++track.otherSizeCodes;
         if (i > 0 && e.r <= track.sectors[i - 1].entry.r) track.inOrder = false;
     }
     for (int r = 0; r < 256; ++r) {
-        const bool standard = r >= kStandardTrack.firstSector && r <= kStandardTrack.lastSector;
+        const bool standard = isStandardSector(r);
         // A sector the listing cannot see may be the one that seems missing.
         if (standard && seen[r] == 0 && !more && !track.sectors.empty()) track.missing.push_back(r);
         if (seen[r] > 1) track.repeated.push_back(r);
@@ -56,7 +55,6 @@ DiskReport reportDisk(DiskImageReader& reader, int index) {
     disk.mediaType = reader.mediaType();
     disk.writeProtect = reader.writeProtect();
     disk.name = reader.diskName();
-    if (disk.sizePastIntMax) return disk;
     for (int t = 0; t < static_cast<int>(kTrackCount); ++t) {
         const std::uint32_t entry = reader.trackEntry(t);
         if (entry == 0) continue;
@@ -66,9 +64,9 @@ DiskReport reportDisk(DiskImageReader& reader, int index) {
         track.pastDiskSize = !reader.hasTrack(t);
         if (!track.pastDiskSize) {
             SectorEntry listed[kListedSectors];
-            const TrackListing listing = reader.listSectors(t, listed, kListedSectors);
+            const TrackListing listing = reader.listSectors(t, listed);
             if (listing.status == Lookup::ReadError) return disk;
-            for (int i = 0; i < listing.count; ++i) track.sectors.push_back(SectorReport{listed[i], false, false, false, false, {}});
+            for (int i = 0; i < listing.count; ++i) track.sectors.push_back(SectorReport{listed[i], 0, false, false, false, {}});
             judgeTrack(track, listing.full);
         }
         disk.tracks.push_back(std::move(track));
@@ -76,35 +74,31 @@ DiskReport reportDisk(DiskImageReader& reader, int index) {
     return disk;
 }
 
-// Marks every sector of the first disk with the cuts that read it.
+// Marks every sector of the first disk with the cuts that read it: the
+// sector at the place in its track's file order where the cut's run found
+// it, so that tracks sharing their data are told apart.
 void markCutSectors(ImageReport& image) {
     if (image.disks.empty()) return;
-    std::map<std::int64_t, SectorReport*> byOffset;
-    for (TrackReport& track : image.disks.front().tracks) {
-        for (SectorReport& sector : track.sectors) byOffset.emplace(sector.entry.dataOffset, &sector);
-    }
+    std::vector<TrackReport*> byIndex(kTrackCount, nullptr);
+    for (TrackReport& track : image.disks.front().tracks) byIndex[static_cast<std::size_t>(track.index)] = &track;
     for (std::size_t i = 0; i < image.cuts.size(); ++i) {
-        for (const UsedSector& used : image.cuts[i].outcome.sectors) {
-            const auto found = byOffset.find(used.dataOffset);
-            if (found != byOffset.end()) found->second->cuts.push_back(static_cast<int>(i));
+        for (const UsedSector& used : image.cuts[i].sectors) {
+            TrackReport* track = byIndex[static_cast<std::size_t>(used.address.track)];
+            if (track == nullptr || used.index < 0 || static_cast<std::size_t>(used.index) >= track->sectors.size()) continue;
+            track->sectors[static_cast<std::size_t>(used.index)].cuts.push_back(static_cast<int>(i));
         }
     }
 }
 
 }  // namespace
 
-ImageReport reportImage(DiskImageReader& reader, const std::string& name, unsigned char* buffer) {
-    ImageReport image{name, ImageStatus::Ok, 0, reader.imageSize(), {}, {}};
-    for (int d = 0; d < reader.diskCount() && reader.readError() == 0; ++d) {
-        image.disks.push_back(reportDisk(reader, d));
-    }
-    prepareForCutting(reader);
-    forEachCut([&](const Cut& cut) {
-        if (reader.readError() == 0) image.cuts.push_back({cut, readCut(reader, cut, buffer)});
-    });
-    if (reader.readError() != 0) {
+ImageReport reportImage(DiskImageReader& reader, const std::string& name) {
+    ImageReport image{name, ImageStatus::Ok, {}, reader.imageSize(), {}, {}};
+    for (int d = 0; d < reader.diskCount() && !reader.error(); ++d) image.disks.push_back(reportDisk(reader, d));
+    if (!reader.error()) image.cuts = runCuts(reader);
+    if (reader.error()) {
         image.status = ImageStatus::CannotRead;
-        image.error = reader.readError();
+        image.error = reader.error();
         image.disks.clear();
         image.cuts.clear();
         return image;
@@ -113,11 +107,8 @@ ImageReport reportImage(DiskImageReader& reader, const std::string& name, unsign
     return image;
 }
 
-ImageReport reportImageFile(DiskImageReader& reader, const char* path, unsigned char* buffer) {
-    if (reader.open(path)) return reportImage(reader, path, buffer);
-    const bool unreadable = reader.readError() != 0;
-    return {path, unreadable ? ImageStatus::CannotRead : ImageStatus::CannotOpen,
-            unreadable ? reader.readError() : reader.openError(), reader.imageSize(), {}, {}};
+ImageReport openFailureReport(const std::string& name, const std::error_code& error) {
+    return {name, ImageStatus::CannotOpen, error, 0, {}, {}};
 }
 
 }  // namespace d88

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "CutRun.h"
@@ -30,19 +31,20 @@ enum class TrackOddity {
 
 struct SectorReport {
     SectorEntry entry;
-    bool repeated;         // an earlier sector of the track has the same number
+    int repeat;            // earlier sectors of the track with the same number
     bool otherId;          // its C or H is not the track's
     bool otherSizeCode;    // its N is not the standard one
     bool shortData;        // fewer data bytes than its size code says, or cut short
     std::vector<int> cuts; // indices into ImageReport::cuts of the cuts that read it
+    bool repeated() const { return repeat > 0; }
 };
 
 struct TrackReport {
     int index;
     std::uint32_t entry;
     bool pastDiskSize;  // the entry lies past the disk size: read as absent
-    int cylinder() const { return index / 2; }
-    int head() const { return index % 2; }
+    int cylinder() const { return cylinderOf(index); }
+    int head() const { return headOf(index); }
     // The rest holds for a present track.
     std::vector<SectorReport> sectors;  // in file order, at most kListedSectors
     bool inOrder;                       // sector numbers rise in file order
@@ -50,6 +52,7 @@ struct TrackReport {
     std::vector<int> missing, repeated, extra;  // sector numbers
     int otherSizeCodes;
     int otherIds;
+    bool standard() const { return !pastDiskSize && oddities.empty(); }
 };
 
 struct DiskReport {
@@ -65,27 +68,22 @@ struct DiskReport {
     bool sizeAgrees() const { return sizeField == bytesPresent; }
 };
 
-struct CutReport {
-    Cut cut;
-    CutOutcome outcome;
-};
-
 enum class ImageStatus { Ok, CannotOpen, CannotRead };
 
 struct ImageReport {
     std::string name;  // the path or file name, as given
     ImageStatus status;
-    int error;                     // the system's error code when not Ok
-    std::int64_t size;             // bytes in the image
+    std::error_code error;  // why, when not Ok
+    std::int64_t size;      // bytes in the image
     std::vector<DiskReport> disks;
-    std::vector<CutReport> cuts;  // every cut of d88cut, from the first disk
+    std::vector<CutResult> cuts;  // every cut of d88cut, from the first disk
 };
 
-// Reports on the image the reader has open: its disks, their tracks and the
-// outcome of every cut. buffer holds kCutBufferSize bytes.
-ImageReport reportImage(DiskImageReader& reader, const std::string& name, unsigned char* buffer);
+// Reports on the image the reader reads: its disks, their tracks and the
+// result of every cut.
+ImageReport reportImage(DiskImageReader& reader, const std::string& name);
 
-// Opens path with the reader and reports on it, or says why it could not.
-ImageReport reportImageFile(DiskImageReader& reader, const char* path, unsigned char* buffer);
+// The report of an image that could not be opened.
+ImageReport openFailureReport(const std::string& name, const std::error_code& error);
 
 }  // namespace d88

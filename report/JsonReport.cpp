@@ -1,192 +1,284 @@
 #include "JsonReport.h"
 
-#include <cstdio>
-#include <nlohmann/json.hpp>
+#include <rapidjson/filewritestream.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
-#include "ErrorText.h"
 #include "Printable.h"
 
 namespace d88 {
 namespace {
 
-using json = nlohmann::ordered_json;
+// Fields are written in the order the README lists them, straight to the
+// output: no tree of the document is ever built.
+template <typename Writer>
+class ReportWriter {
+public:
+    explicit ReportWriter(Writer& out) : out_(out) {}
 
-// Image bytes are often Shift_JIS and JSON strings must be UTF-8: the bytes
-// go out as hex, beside a printable rendering for people.
-json bytesField(const std::string& bytes) {
-    std::string hex;
-    for (const char ch : bytes) {
-        char pair[3];
-        std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned char>(ch));
-        hex += pair;
+    void documentStart() {
+        out_.StartObject();
+        field("format_version", kJsonFormatVersion);
+        field("program", "d88info");
+        field("version", D88_VERSION);
+        key("images");
+        out_.StartArray();
     }
-    json out = json::object();
-    out["hex"] = std::move(hex);
-    out["text"] = printable(bytes);
-    return out;
-}
 
-const char* oddityCode(TrackOddity oddity) {
-    switch (oddity) {
-        case TrackOddity::EntryInsideHeader: return "entry_inside_header";
-        case TrackOddity::NoSectorHeader: return "no_sector_header";
-        case TrackOddity::MissingSector: return "missing_sector";
-        case TrackOddity::RepeatedSector: return "repeated_sector";
-        case TrackOddity::ExtraSector: return "extra_sector";
-        case TrackOddity::OtherSizeCode: return "other_size_code";
-        case TrackOddity::OtherId: return "other_id";
-        case TrackOddity::MoreThanListed: return "more_than_listed";
+    void documentEnd() {
+        out_.EndArray();
+        out_.EndObject();
     }
-    return "";
-}
 
-const char* reasonCode(const SectorLookup& lookup) {
-    switch (lookup.status) {
-        case Lookup::TrackAbsent: return "track_absent";
-        case Lookup::NotFound: return "sector_not_found";
-        case Lookup::CutShort: return "data_cut_short";
-        case Lookup::ReadError: return "read_error";
-        case Lookup::Found: break;
-    }
-    return "sector_short";
-}
-
-const char* statusCode(CutStatus status) {
-    switch (status) {
-        case CutStatus::Whole: return "whole";
-        case CutStatus::Short: return "short";
-        case CutStatus::NotWritten: return "not_written";
-    }
-    return "";
-}
-
-// Objects are filled field by field and arrays by moves: the library's
-// initializer lists copy every value, which costs most of the time on a disk
-// of a thousand sectors.
-json sectorJson(const SectorReport& s, const std::vector<CutReport>& cuts) {
-    const SectorEntry& e = s.entry;
-    json out = json::object();
-    out["c"] = e.c;
-    out["h"] = e.h;
-    out["r"] = e.r;
-    out["n"] = e.n;
-    out["sector_count"] = e.count;
-    out["density"] = e.density;
-    out["deleted"] = e.deleted;
-    out["status"] = e.status;
-    out["data_size"] = e.dataSize;
-    out["data_offset"] = e.dataOffset;
-    out["data_present"] = e.available;
-    out["repeated"] = s.repeated;
-    out["other_id"] = s.otherId;
-    out["other_size_code"] = s.otherSizeCode;
-    out["short_data"] = s.shortData;
-    json& names = out["cuts"] = json::array();
-    for (int i : s.cuts) names.push_back(cuts[static_cast<std::size_t>(i)].cut.name);
-    return out;
-}
-
-json trackJson(const TrackReport& t, const std::vector<CutReport>& cuts) {
-    json out = json::object();
-    out["index"] = t.index;
-    out["entry"] = t.entry;
-    out["cylinder"] = t.cylinder();
-    out["head"] = t.head();
-    out["state"] = t.pastDiskSize ? "past_disk_size" : "present";
-    if (t.pastDiskSize) return out;
-    out["standard"] = t.oddities.empty();
-    out["in_order"] = t.inOrder;
-    json& oddities = out["oddities"] = json::array();
-    for (TrackOddity oddity : t.oddities) oddities.push_back(oddityCode(oddity));
-    out["missing_sectors"] = t.missing;
-    out["repeated_sectors"] = t.repeated;
-    out["extra_sectors"] = t.extra;
-    json& sectors = out["sectors"] = json::array();
-    for (const SectorReport& s : t.sectors) sectors.push_back(sectorJson(s, cuts));
-    return out;
-}
-
-json diskJson(const DiskReport& d, const std::vector<CutReport>& cuts) {
-    json out = json::object();
-    out["index"] = d.index;
-    out["offset"] = d.offset;
-    out["size_field"] = d.sizeField;
-    out["bytes_present"] = d.bytesPresent;
-    out["size_agrees"] = d.sizeAgrees();
-    out["size_past_int_max"] = d.sizePastIntMax;
-    out["media_type"] = d.mediaType;
-    out["write_protect"] = d.writeProtect;
-    out["name"] = bytesField(d.name);
-    json& tracks = out["tracks"] = json::array();
-    for (const TrackReport& t : d.tracks) tracks.push_back(trackJson(t, cuts));
-    return out;
-}
-
-json addressJson(const SectorAddress& a) {
-    json out = json::object();
-    out["track"] = a.track;
-    out["c"] = a.c;
-    out["h"] = a.h;
-    out["r"] = a.r;
-    out["n"] = a.n;
-    return out;
-}
-
-json cutJson(const CutReport& report) {
-    const Cut& cut = report.cut;
-    const CutOutcome& o = report.outcome;
-    json out = json::object();
-    out["name"] = cut.name;
-    out["start"] = addressJson({cut.track, cut.cylinder, cut.head, cut.sector, cut.sizeCode});
-    out["skip"] = cut.skip;
-    out["length"] = cut.length;
-    out["outcome"] = statusCode(o.status);
-    out["bytes_read"] = o.bytesRead;
-    json& unread = out["first_unread"] = nullptr;
-    if (o.status != CutStatus::Whole) {
-        unread = addressJson(o.firstUnread);
-        unread["reason"] = reasonCode(o.why);
-        if (o.why.status == Lookup::Found || o.why.status == Lookup::CutShort) {
-            unread["data_size"] = o.why.sector.dataSize;
-            unread["data_present"] = o.why.sector.available;
+    void image(const ImageReport& image) {
+        static const char* const kStatus[] = {"ok", "cannot_open", "cannot_read"};
+        out_.StartObject();
+        key("path");
+        bytes(image.name);
+        field("status", kStatus[static_cast<int>(image.status)]);
+        if (image.status != ImageStatus::Ok) {
+            field("error", image.error.message());
+            out_.EndObject();
+            return;
         }
+        field("size", image.size);
+        key("disks");
+        out_.StartArray();
+        for (const DiskReport& d : image.disks) disk(d, image.cuts);
+        out_.EndArray();
+        key("cuts");
+        out_.StartArray();
+        for (const CutResult& c : image.cuts) cut(c);
+        out_.EndArray();
+        out_.EndObject();
     }
-    json& sectors = out["sectors"] = json::array();
-    for (const UsedSector& used : o.sectors) {
-        json sector = addressJson(used.address);
-        sector["data_offset"] = used.dataOffset;
-        sectors.push_back(std::move(sector));
-    }
-    return out;
-}
 
-json imageJson(const ImageReport& image) {
-    static const char* const kStatus[] = {"ok", "cannot_open", "cannot_read"};
-    json out = json::object();
-    out["path"] = bytesField(image.name);
-    out["status"] = kStatus[static_cast<int>(image.status)];
-    if (image.status != ImageStatus::Ok) {
-        out["error"] = errorText(image.error);
-        return out;
+private:
+    void key(const char* name) { out_.Key(name); }
+    void value(int v) { out_.Int(v); }
+    void value(unsigned v) { out_.Uint(v); }
+    void value(std::int64_t v) { out_.Int64(v); }
+    void value(bool v) { out_.Bool(v); }
+    void value(const char* v) { out_.String(v); }
+    void value(const std::string& v) { out_.String(v.data(), static_cast<rapidjson::SizeType>(v.size())); }
+    template <typename T>
+    void field(const char* name, const T& v) {
+        key(name);
+        value(v);
     }
-    out["size"] = image.size;
-    json& disks = out["disks"] = json::array();
-    for (const DiskReport& d : image.disks) disks.push_back(diskJson(d, image.cuts));
-    json& cuts = out["cuts"] = json::array();
-    for (const CutReport& c : image.cuts) cuts.push_back(cutJson(c));
-    return out;
-}
+    void numbers(const char* name, const std::vector<int>& list) {
+        key(name);
+        out_.StartArray();
+        for (int n : list) out_.Int(n);
+        out_.EndArray();
+    }
+
+    // Image bytes are often Shift_JIS and JSON strings must be UTF-8: the
+    // bytes go out as hex, beside a printable rendering for people.
+    void bytes(const std::string& raw) {
+        static const char kDigits[] = "0123456789abcdef";
+        std::string hex;
+        hex.reserve(raw.size() * 2);
+        for (const char ch : raw) {
+            const auto byte = static_cast<unsigned char>(ch);
+            hex += kDigits[byte >> 4];
+            hex += kDigits[byte & 15];
+        }
+        out_.StartObject();
+        field("hex", hex);
+        field("text", printable(raw));
+        out_.EndObject();
+    }
+
+    void sector(const SectorReport& s, const std::vector<CutResult>& cuts) {
+        const SectorEntry& e = s.entry;
+        out_.StartObject();
+        field("c", unsigned{e.c});
+        field("h", unsigned{e.h});
+        field("r", unsigned{e.r});
+        field("n", unsigned{e.n});
+        field("sector_count", e.count);
+        field("density", unsigned{e.density});
+        field("deleted", unsigned{e.deleted});
+        field("status", unsigned{e.status});
+        field("data_size", e.dataSize);
+        field("data_offset", e.dataOffset);
+        field("data_present", e.available);
+        field("repeated", s.repeated());
+        field("other_id", s.otherId);
+        field("other_size_code", s.otherSizeCode);
+        field("short_data", s.shortData);
+        key("cuts");
+        out_.StartArray();
+        for (int i : s.cuts) out_.String(cuts[static_cast<std::size_t>(i)].cut.name);
+        out_.EndArray();
+        out_.EndObject();
+    }
+
+    void track(const TrackReport& t, const std::vector<CutResult>& cuts) {
+        out_.StartObject();
+        field("index", t.index);
+        field("entry", unsigned{t.entry});
+        field("cylinder", t.cylinder());
+        field("head", t.head());
+        field("state", t.pastDiskSize ? "past_disk_size" : "present");
+        if (!t.pastDiskSize) {
+            field("standard", t.standard());
+            field("in_order", t.inOrder);
+            key("oddities");
+            out_.StartArray();
+            for (TrackOddity oddity : t.oddities) out_.String(oddityCode(oddity));
+            out_.EndArray();
+            numbers("missing_sectors", t.missing);
+            numbers("repeated_sectors", t.repeated);
+            numbers("extra_sectors", t.extra);
+            key("sectors");
+            out_.StartArray();
+            for (const SectorReport& s : t.sectors) sector(s, cuts);
+            out_.EndArray();
+        }
+        out_.EndObject();
+    }
+
+    void disk(const DiskReport& d, const std::vector<CutResult>& cuts) {
+        out_.StartObject();
+        field("index", d.index);
+        field("offset", d.offset);
+        field("size_field", unsigned{d.sizeField});
+        field("bytes_present", d.bytesPresent);
+        field("size_agrees", d.sizeAgrees());
+        field("size_past_int_max", d.sizePastIntMax);
+        field("media_type", d.mediaType);
+        field("write_protect", d.writeProtect);
+        key("name");
+        bytes(d.name);
+        key("tracks");
+        out_.StartArray();
+        for (const TrackReport& t : d.tracks) track(t, cuts);
+        out_.EndArray();
+        out_.EndObject();
+    }
+
+    void addressFields(const SectorAddress& a) {
+        field("track", a.track);
+        field("c", a.c);
+        field("h", a.h);
+        field("r", a.r);
+        field("n", a.n);
+    }
+
+    void cut(const CutResult& result) {
+        const Cut& c = result.cut;
+        out_.StartObject();
+        field("name", c.name);
+        key("start");
+        out_.StartObject();
+        addressFields(c.start);
+        out_.EndObject();
+        field("skip", c.skip);
+        field("length", c.length);
+        field("outcome", statusCode(result.status));
+        field("bytes_read", result.bytesRead);
+        key("first_unread");
+        if (result.status == CutStatus::Whole) {
+            out_.Null();
+        } else {
+            out_.StartObject();
+            addressFields(result.firstUnread);
+            field("reason", reasonCode(result.reason));
+            if (result.reason == StopReason::SectorShort || result.reason == StopReason::DataCutOff) {
+                field("data_size", result.stopped.dataSize);
+                field("data_present", result.stopped.available);
+            }
+            out_.EndObject();
+        }
+        key("sectors");
+        out_.StartArray();
+        for (const UsedSector& used : result.sectors) {
+            out_.StartObject();
+            addressFields(used.address);
+            field("data_offset", used.dataOffset);
+            out_.EndObject();
+        }
+        out_.EndArray();
+        out_.EndObject();
+    }
+
+    static const char* oddityCode(TrackOddity oddity) {
+        switch (oddity) {
+            case TrackOddity::EntryInsideHeader: return "entry_inside_header";
+            case TrackOddity::NoSectorHeader: return "no_sector_header";
+            case TrackOddity::MissingSector: return "missing_sector";
+            case TrackOddity::RepeatedSector: return "repeated_sector";
+            case TrackOddity::ExtraSector: return "extra_sector";
+            case TrackOddity::OtherSizeCode: return "other_size_code";
+            case TrackOddity::OtherId: return "other_id";
+            case TrackOddity::MoreThanListed: return "more_than_listed";
+        }
+        return "";
+    }
+
+    static const char* reasonCode(StopReason reason) {
+        switch (reason) {
+            case StopReason::None: break;
+            case StopReason::TrackAbsent: return "track_absent";
+            case StopReason::SectorNotFound: return "sector_not_found";
+            case StopReason::SectorShort: return "sector_short";
+            case StopReason::DataCutOff: return "data_cut_short";
+            case StopReason::ReadError: return "read_error";
+        }
+        return "";
+    }
+
+    static const char* statusCode(CutStatus status) {
+        switch (status) {
+            case CutStatus::Whole: return "whole";
+            case CutStatus::Short: return "short";
+            case CutStatus::NotWritten: return "not_written";
+        }
+        return "";
+    }
+
+    Writer& out_;
+};
+
+using FileJsonWriter = rapidjson::Writer<rapidjson::FileWriteStream>;
 
 }  // namespace
 
+struct JsonStream::Writer {
+    explicit Writer(std::FILE* file) : out(file), stream(file, buffer, sizeof buffer), json(stream) {}
+    std::FILE* out;
+    char buffer[64 * 1024];
+    rapidjson::FileWriteStream stream;
+    FileJsonWriter json;
+};
+
+JsonStream::JsonStream(std::FILE* out) : writer_(std::make_unique<Writer>(out)) {
+    ReportWriter<FileJsonWriter>(writer_->json).documentStart();
+}
+
+JsonStream::~JsonStream() = default;
+
+void JsonStream::add(const ImageReport& image) {
+    ReportWriter<FileJsonWriter>(writer_->json).image(image);
+    writer_->stream.Flush();
+}
+
+void JsonStream::finish() {
+    ReportWriter<FileJsonWriter>(writer_->json).documentEnd();
+    writer_->stream.Put('\n');
+    writer_->stream.Flush();
+}
+
 std::string renderJson(const std::vector<ImageReport>& images) {
-    json document = json::object();
-    document["format_version"] = kJsonFormatVersion;
-    document["program"] = "d88info";
-    document["version"] = D88_VERSION;
-    json& list = document["images"] = json::array();
-    for (const ImageReport& image : images) list.push_back(imageJson(image));
-    return document.dump() + "\n";
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> json(buffer);
+    ReportWriter<rapidjson::Writer<rapidjson::StringBuffer>> writer(json);
+    writer.documentStart();
+    for (const ImageReport& image : images) writer.image(image);
+    writer.documentEnd();
+    return std::string(buffer.GetString(), buffer.GetSize()) + "\n";
 }
 
 }  // namespace d88

@@ -2,6 +2,8 @@
 // d88info --json prints. Its fields are listed in the README.
 #pragma once
 
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,27 @@ namespace d88 {
 // Raised when a field is renamed, removed or changes its meaning.
 constexpr int kJsonFormatVersion = 1;
 
+// Writes the document to a stream image by image, as the reports are made,
+// so that memory does not grow with the number of images and a stream that
+// fails (a closed pipe) shows at once in its error flag.
+class JsonStream {
+public:
+    explicit JsonStream(std::FILE* out);
+    ~JsonStream();
+    JsonStream(const JsonStream&) = delete;
+    JsonStream& operator=(const JsonStream&) = delete;
+
+    // Writes one image and flushes it to the stream.
+    void add(const ImageReport& image);
+    // Closes the document.
+    void finish();
+
+private:
+    struct Writer;
+    std::unique_ptr<Writer> writer_;
+};
+
+// The whole document in memory.
 std::string renderJson(const std::vector<ImageReport>& images);
 
 }  // namespace d88

@@ -1,6 +1,5 @@
 #include "TextReport.h"
 
-#include <algorithm>
 #include <climits>
 #include <cstdio>
 
@@ -34,7 +33,7 @@ std::string oddityText(const TrackReport& track, TrackOddity oddity) {
         case TrackOddity::ExtraSector: return "extra sector " + joinNumbers(track.extra);
         case TrackOddity::OtherSizeCode:
             return std::to_string(track.otherSizeCodes) + " of another size code than " +
-                   std::to_string(kStandardTrack.sizeCode);
+                   std::to_string(kStandardLayout.sizeCode);
         case TrackOddity::OtherId:
             return std::to_string(track.otherIds) + " with an ID other than C " + std::to_string(track.cylinder()) +
                    " H " + std::to_string(track.head());
@@ -46,8 +45,8 @@ std::string oddityText(const TrackReport& track, TrackOddity oddity) {
 std::string trackText(const TrackReport& track) {
     if (track.pastDiskSize) return "entry " + std::to_string(track.entry) + " lies past the disk size; read as absent";
     if (track.oddities.empty()) {
-        return "sectors " + std::to_string(kStandardTrack.firstSector) + "-" + std::to_string(kStandardTrack.lastSector) +
-               ", size code " + std::to_string(kStandardTrack.sizeCode) + (track.inOrder ? "" : ", stored out of order");
+        return "sectors " + std::to_string(kStandardLayout.firstSector) + "-" + std::to_string(kStandardLayout.lastSector) +
+               ", size code " + std::to_string(kStandardLayout.sizeCode) + (track.inOrder ? "" : ", stored out of order");
     }
     std::vector<std::string> ids, odd;
     for (const SectorReport& s : track.sectors) {
@@ -60,33 +59,33 @@ std::string trackText(const TrackReport& track) {
            join(ids, " ") + "; " + join(odd, "; ");
 }
 
-std::string cutText(const CutReport& report) {
-    const Cut& cut = report.cut;
-    const CutOutcome& outcome = report.outcome;
+// Why the first unread sector of a cut ends its run, in words.
+std::string unreadReason(const CutResult& cut) {
+    const std::string present = std::to_string(cut.stopped.available) + " of " + std::to_string(cut.chunk) + " bytes";
+    switch (cut.reason) {
+        case StopReason::None: return "";
+        case StopReason::TrackAbsent: return "track absent";
+        case StopReason::SectorNotFound: return "sector not found";
+        case StopReason::SectorShort: return "sector holds " + present;
+        case StopReason::DataCutOff: return "data cut off by the end of the disk or file after " + present;
+        case StopReason::ReadError: return "read error";
+    }
+    return "";
+}
+
+std::string cutText(const CutResult& result) {
+    const Cut& cut = result.cut;
     std::string line = "cut " + std::string(cut.name) + ": " + std::to_string(cut.length) + " bytes: ";
-    if (outcome.status == CutStatus::Whole) return line + "whole";
-    const SectorAddress& at = outcome.firstUnread;
+    if (result.status == CutStatus::Whole) return line + "whole";
+    const SectorAddress& at = result.firstUnread;
     const std::string where = "first unread sector track " + std::to_string(at.track) + " C " + std::to_string(at.c) +
                               " H " + std::to_string(at.h) + " R " + std::to_string(at.r) + " N " +
-                              std::to_string(at.n) + " (" + unreadReason(report) + ")";
-    if (outcome.status == CutStatus::NotWritten) return line + "not written, " + where;
-    return line + "short, " + std::to_string(outcome.bytesRead) + " bytes read, " + where;
+                              std::to_string(at.n) + " (" + unreadReason(result) + ")";
+    if (result.status == CutStatus::NotWritten) return line + "not written, " + where;
+    return line + "short, " + std::to_string(result.bytesRead) + " bytes read, " + where;
 }
 
 }  // namespace
-
-std::string unreadReason(const CutReport& cut) {
-    const CutOutcome& outcome = cut.outcome;
-    switch (outcome.why.status) {
-        case Lookup::TrackAbsent: return "track absent";
-        case Lookup::NotFound: return "sector not found";
-        case Lookup::ReadError: return "read error";
-        case Lookup::Found:
-        case Lookup::CutShort: break;
-    }
-    const int chunk = std::min(nominalLength(outcome.firstUnread.n), outcome.wanted - outcome.got);
-    return "sector holds " + std::to_string(outcome.why.sector.available) + " of " + std::to_string(chunk) + " bytes";
-}
 
 std::string renderText(const ImageReport& image) {
     std::string out = "image " + printable(image.name) + ": ";
@@ -108,7 +107,7 @@ std::string renderText(const ImageReport& image) {
             out += prefix + " track " + std::to_string(track.index) + ": " + trackText(track) + "\n";
         }
     }
-    for (const CutReport& cut : image.cuts) out += cutText(cut) + "\n";
+    for (const CutResult& cut : image.cuts) out += cutText(cut) + "\n";
     return out;
 }
 

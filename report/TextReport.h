@@ -11,8 +11,4 @@ namespace d88 {
 // outcome of every cut, one line each.
 std::string renderText(const ImageReport& image);
 
-// Why the first unread sector of a cut ends its run, in words
-// ("track absent", "sector not found", "sector holds N of 256 bytes").
-std::string unreadReason(const CutReport& cut);
-
 }  // namespace d88

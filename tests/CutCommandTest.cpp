@@ -99,6 +99,25 @@ TEST_F(CommandTest, WrongArgumentCountGivesTheUsageLine) {
     }
 }
 
+TEST_F(CommandTest, DoubleDashEndsTheOptions) {
+    const DiskSpec disk = standardDisk();
+    writeImage({disk});
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--"}, {"--", "a.d88", "b.d88"}}) {
+        SCOPED_TRACE(args.size());
+        const Result result = run(args);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "Usage: " + d88cut() + " [d88file]\n");
+    }
+    // After "--", "--help" is a file name like any other.
+    const Result help = run({"--", "--help"});
+    EXPECT_EQ(help.status, 1);
+    EXPECT_NE(help.err.find("d88cut: --help: cannot open: "), std::string::npos) << help.err;
+    EXPECT_EQ(help.out, "");
+    const Result cut = run({"--", image()});
+    EXPECT_EQ(cut.status, 0);
+    expectCuts(disk, {}, cut);
+}
+
 TEST_F(CommandTest, ProgramNameInTheUsageLine) {
     char escape[] = "d88\x1b[2Jcut";
     struct Case {
@@ -114,11 +133,9 @@ TEST_F(CommandTest, ProgramNameInTheUsageLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         char* argv[] = {c.program, nullptr};
-        d88::DiskImageReader reader;
         d88::MemorySink sink;
-        std::vector<unsigned char> buffer(d88::kCutBufferSize);
         ::testing::internal::CaptureStderr();
-        const int status = d88::runCutCommand(c.argc, argv, reader, buffer.data(), sink);
+        const int status = d88::runCutCommand(c.argc, argv, sink);
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line);
         EXPECT_EQ(status, 1);
     }
@@ -331,13 +348,11 @@ TEST_F(CommandTest, ReadErrorEndsTheRunAndIsReported) {
     const Bytes image = d88test::buildImage({disk});
     const std::int64_t track39 = d88::le32(image.data() + 0x20 + 4 * 39);
     d88test::FailingSource source(image, track39 + 6 * 272);
-    d88::DiskImageReader reader;
-    ASSERT_TRUE(reader.open(source));
+    d88::DiskImageReader reader(source);
     d88::MemorySink sink;
-    std::vector<unsigned char> buffer(d88::kCutBufferSize);
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
-    const int status = d88::cutImage(reader, "bad\x1b.d88", buffer.data(), sink);
+    const int status = d88::cutImage(reader, "bad\x1b.d88", sink);
     const std::string err = ::testing::internal::GetCapturedStderr();
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(status, 1);

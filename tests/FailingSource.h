@@ -2,7 +2,7 @@
 // image file with a bad block would.
 #pragma once
 
-#include <cerrno>
+#include <system_error>
 
 #include "ImageBuilder.h"
 #include "MemorySource.h"
@@ -14,11 +14,10 @@ public:
     FailingSource(const Bytes& bytes, std::int64_t failFrom) : memory_(bytes.data(), bytes.size()), failFrom_(failFrom) {}
 
     std::int64_t size() const override { return memory_.size(); }
-    bool read(std::int64_t offset, unsigned char* dest, std::size_t count) override {
-        if (offset + static_cast<std::int64_t>(count) > failFrom_) return false;
-        return memory_.read(offset, dest, count);
+    std::error_code read(std::int64_t offset, d88::ByteSpan dest) override {
+        if (offset + static_cast<std::int64_t>(dest.size()) > failFrom_) return std::make_error_code(std::errc::io_error);
+        return memory_.read(offset, dest);
     }
-    int error() const override { return EIO; }
 
 private:
     d88::MemorySource memory_;

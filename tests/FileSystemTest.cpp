@@ -41,8 +41,7 @@ namespace {
 class Mounted {
 public:
     explicit Mounted(const d88test::DiskSpec& disk)
-        : image_(d88test::buildImage({disk})), source_(image_.data(), image_.size()) {
-        reader_.open(source_);
+        : image_(d88test::buildImage({disk})), source_(image_.data(), image_.size()), reader_(source_) {
         reader_.selectDisk(0);
     }
     d88::DiskImageReader& reader() { return reader_; }
@@ -81,6 +80,29 @@ std::vector<d88::SectorAddress> addresses(const d88test::LogicalDisk& disk, cons
 std::vector<d88::SectorAddress> listed(const std::vector<d88fs::SectorRef>& refs) {
     std::vector<d88::SectorAddress> out;
     for (const auto& r : refs) out.push_back(r.address);
+    return out;
+}
+
+// The place of each listed sector in its track's file order, as the disk
+// was built.
+std::vector<int> placesIn(const d88test::DiskSpec& disk, const std::vector<d88fs::SectorRef>& refs) {
+    std::vector<int> out;
+    for (const auto& ref : refs) {
+        const auto& sectors = disk.tracks.at(ref.address.track).sectors;
+        int place = -1;
+        for (std::size_t i = 0; i < sectors.size() && place < 0; ++i) {
+            if (sectors[i].r == ref.address.r && sectors[i].c == ref.address.c && sectors[i].h == ref.address.h) {
+                place = static_cast<int>(i);
+            }
+        }
+        out.push_back(place);
+    }
+    return out;
+}
+
+std::vector<int> indexes(const std::vector<d88fs::SectorRef>& refs) {
+    std::vector<int> out;
+    for (const auto& ref : refs) out.push_back(ref.index);
     return out;
 }
 
@@ -150,6 +172,7 @@ TEST_P(N88Forms, ListsAndReadsEveryFile) {
             EXPECT_EQ(e.lastClusterSectors, lastUsed);
             const auto logicals = chainLogicals(placed.clusters, per, lastUsed, [&](int k) { return disk.clusterSector(k); });
             EXPECT_EQ(listed(e.sectors), addresses(disk.disk, logicals));
+            EXPECT_EQ(indexes(e.sectors), placesIn(spec, e.sectors));
             const d88fs::FileData data = d88fs::readFile(m.reader(), listing, i);
             EXPECT_EQ(data.status, FileStatus::Whole);
             EXPECT_TRUE(d88test::sameBytes(data.bytes, placed.expected));
@@ -298,6 +321,7 @@ TEST_P(FatForms, ListsAndReadsEveryFile) {
             const auto logicals = chainLogicals(placed.clusters, disk.sectorsPerCluster(), disk.sectorsPerCluster(),
                                                 [&](int k) { return disk.clusterSector(k); });
             EXPECT_EQ(listed(e.sectors), addresses(disk.disk, logicals));
+            EXPECT_EQ(indexes(e.sectors), placesIn(spec, e.sectors));
             if (placed.directory) {
                 EXPECT_EQ(e.type, FileType::Directory);
                 EXPECT_EQ(d88fs::readFile(m.reader(), listing, i).status, FileStatus::NotAFile);
@@ -565,7 +589,7 @@ TEST(HostileStructures, AnUnreadableSectorIsNamed) {
     const d88fs::Listing listing = d88fs::listFiles(m.reader());
     const d88fs::FileData data = d88fs::readFile(m.reader(), listing, 0);
     EXPECT_EQ(data.stopSector.address, (d88::SectorAddress{0, 0, 0, 5, 1}));
-    EXPECT_EQ(data.lookup, d88::Lookup::NotFound);
+    EXPECT_EQ(data.reason, d88::StopReason::SectorNotFound);
 }
 
 // A listing says what kept it from being whole: a directory sector that
@@ -582,7 +606,7 @@ TEST(HostileStructures, ListingsSayWhyTheyAreShort) {
     ASSERT_EQ(listing.kind, Kind::N88Basic);
     EXPECT_EQ(listing.status, d88fs::ListStatus::SectorUnreadable);
     EXPECT_EQ(listing.stop, (d88::SectorAddress{37, 18, 1, 1, 1}));
-    EXPECT_EQ(listing.stopLookup, d88::Lookup::NotFound);
+    EXPECT_EQ(listing.stopReason, d88::StopReason::SectorNotFound);
     ASSERT_EQ(listing.entries.size(), 4u);
     EXPECT_EQ(listing.entries[0].name, field("F16", 6));
 

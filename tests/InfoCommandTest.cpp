@@ -2,6 +2,13 @@
 // builder put in the image and against what d88cut writes from it.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
+
+#include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -167,6 +174,8 @@ TEST_F(InfoTest, ArgumentsAndFailures) {
         {"--map without a file", {image(), "--map"}, 1, "", usage},
         {"version", {"--version"}, 0, "d88info " D88_VERSION "\n", ""},
         {"missing image", {missing}, 1, "", "d88info: " + missing + ": cannot open: No such file or directory\n"},
+        {"only --", {"--"}, 1, "", usage},
+        {"an option after --", {"--", "--help"}, 1, "", "d88info: --help: cannot open: No such file or directory\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -178,6 +187,9 @@ TEST_F(InfoTest, ArgumentsAndFailures) {
     const Result help = info({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind(usage, 0), 0u);
+    const Result afterDashes = info({"--json", "--", image()});
+    EXPECT_EQ(afterDashes.status, 0);
+    EXPECT_EQ(afterDashes.out.rfind("{\"format_version\":1,", 0), 0u);
 
     // No complete header: every cut says why it would not be written.
     const Result empty = info({image()});
@@ -240,10 +252,64 @@ TEST_F(InfoTest, MapIsWrittenToTheFileGiven) {
     EXPECT_EQ(text.rfind("<?xml", 0), 0u);
     EXPECT_NE(text.find("</svg>"), std::string::npos);
 
+    // "-": the map alone on standard output; no room there for the JSON too.
+    const Result alone = info({"--map", "-", image()});
+    EXPECT_EQ(alone.status, 0) << alone.err;
+    EXPECT_EQ(alone.out, text);
+    const Result withJson = info({"--json", "--map", "-", image()});
+    EXPECT_EQ(withJson.status, 1);
+    EXPECT_EQ(withJson.out, "");
+    EXPECT_EQ(withJson.err, "Usage: " + d88info() + " [--json] [--map FILE] IMAGE...\n");
+
     const Result blocked = info({"--map", (work() / "no such dir" / "m.svg").string(), image()});
     EXPECT_EQ(blocked.status, 1);
     EXPECT_EQ(blocked.err.rfind("d88info: " + (work() / "no such dir" / "m.svg").string() + ": cannot create", 0), 0u)
         << blocked.err;
+}
+
+TEST_F(InfoTest, MapIsNeverWrittenOverTheImageAndGoesToDevicesAsTheyAre) {
+    d88test::writeFile(image(), d88test::buildImage({standardDisk()}));
+    const d88test::Bytes imageBytes = d88test::readFile(image());
+    const std::string report = info({image()}).out;
+    struct Case {
+        const char* what;
+        std::string map;
+        std::string err;
+    };
+    std::vector<Case> cases = {{"the image itself", image(), "d88info: " + image() + ": is the image being read\n"}};
+#ifndef _WIN32
+    fs::create_symlink(image(), work() / "link.svg");
+    cases.push_back({"a link to the image", "link.svg", "d88info: link.svg: is the image being read\n"});
+    if (fs::exists("/dev/full")) {
+        cases.push_back({"a full device", "/dev/full", "d88info: /dev/full: cannot write: No space left on device\n"});
+    }
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Result result = info({"--map", c.map, image()});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out, report);
+        EXPECT_EQ(d88test::readFile(image()), imageBytes);
+    }
+#ifndef _WIN32
+    EXPECT_TRUE(fs::is_symlink(work() / "link.svg"));
+    EXPECT_TRUE(!fs::exists("/dev/full") || fs::is_character_file("/dev/full"));
+
+    // Standard output on a pipe, through its name: the map goes down the pipe.
+    ASSERT_EQ(info({"--map", "disk.svg", image()}).status, 0);
+    const d88test::Bytes svgBytes = d88test::readFile((work() / "disk.svg").string());
+    const std::string svg(svgBytes.begin(), svgBytes.end());
+    const std::string command = "cd \"" + work().string() + "\" && (\"" + d88info() + "\" --map /dev/stdout \"" +
+                                image() + "\" 2>\"" + dir.file("err") + "\"; echo $? >\"" + dir.file("status") +
+                                "\") | cat >\"" + dir.file("piped") + "\"";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(d88test::fileText(dir.file("status")), "0\n");
+    EXPECT_EQ(d88test::fileText(dir.file("err")), "");
+    const std::string piped = d88test::fileText(dir.file("piped"));
+    EXPECT_EQ(piped.size(), report.size() + svg.size());
+    EXPECT_NE(piped.find(svg), std::string::npos);
+#endif
 }
 
 TEST_F(InfoTest, OutputThatCannotBeWrittenIsReported) {
@@ -265,23 +331,34 @@ TEST_F(InfoTest, OutputThatCannotBeWrittenIsReported) {
 
 TEST_F(InfoTest, ImagesThatAreNotFilesAreRefusedAtOnce) {
 #ifdef _WIN32
-    GTEST_SKIP() << "no FIFOs on Windows";
-#endif
+    GTEST_SKIP() << "no FIFOs or sockets on Windows";
+#else
     const std::string fifo = dir.file("fifo");
     ASSERT_EQ(std::system(("mkfifo \"" + fifo + "\"").c_str()), 0);
-    const Result result = d88test::runProgram("/usr/bin/timeout", {"20", d88info(), dir.path().string(), fifo}, work(), dir);
+    // A socket bound to a name, which no open can read.
+    const std::string socketPath = dir.file("socket");
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const Result result =
+        d88test::runProgram("/usr/bin/timeout", {"20", d88info(), dir.path().string(), fifo, socketPath}, work(), dir);
+    ::close(listener);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "d88info: " + dir.path().string() + ": cannot open: Is a directory\nd88info: " + fifo +
+                              ": cannot open: not a regular file or block device\nd88info: " + socketPath +
                               ": cannot open: not a regular file or block device\n");
+#endif
 }
 
 TEST(InfoUsage, ControlBytesInTheProgramNameAreEscaped) {
     char name[] = "d88\x1b[2Jinfo";
     char* argv[] = {name, nullptr};
-    d88::DiskImageReader reader;
-    std::vector<unsigned char> buffer(d88::kCutBufferSize);
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(d88::runInfoCommand(1, argv, reader, buffer.data()), 1);
+    EXPECT_EQ(d88::runInfoCommand(1, argv), 1);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Usage: d88\\x1B[2Jinfo [--json] [--map FILE] IMAGE...\n");
 }
 

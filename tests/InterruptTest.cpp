@@ -1,11 +1,12 @@
-// d88cut stopped by a signal in the middle of replacing a file: held by a
-// seccomp gate at the call that names or renames its new file, then
+// d88cut stopped by a signal in the middle of writing its files: held by a
+// seccomp gate at the calls that name or rename a new file, then let go or
 // signalled there.
 #include <gtest/gtest.h>
 
 #include <sys/syscall.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <map>
@@ -42,12 +43,22 @@ const std::vector<int> kLinks = {
 #endif
     SYS_linkat};
 
+bool isRename(long nr) { return std::find(kRenames.begin(), kRenames.end(), nr) != kRenames.end(); }
+
+std::vector<int> linksAndRenames() {
+    std::vector<int> gated = kLinks;
+    gated.insert(gated.end(), kRenames.begin(), kRenames.end());
+    return gated;
+}
+
 TEST(Interrupt, NoTemporaryRemainsAndOldFilesStayWhole) {
     struct Case {
         int signal;
         const std::vector<int>& gated;
         bool temporaryNamed;  // whether the new PROG has a name when held
     };
+    // PROG and FMDRV stand there already: their new contents are named
+    // as temporaries before they are renamed over them.
     const Case cases[] = {
         {SIGTERM, kRenames, true},
         {SIGINT, kRenames, true},
@@ -91,6 +102,114 @@ TEST(Interrupt, NoTemporaryRemainsAndOldFilesStayWhole) {
         ASSERT_TRUE(WIFSIGNALED(status)) << "wait status " << status;
         EXPECT_EQ(WTERMSIG(status), c.signal);
         EXPECT_EQ(filesIn(work), old);
+    }
+}
+
+// Every link and rename of a run is held and let go in turn, the directory
+// looked at each time. New files are linked straight to their names: none
+// is ever seen under a temporary name, only the existing PROG is renamed
+// over, and a signal once FMDRV is in place leaves it there.
+TEST(Interrupt, NewFilesNeverGoThroughATemporaryName) {
+    d88test::TempDir dir;
+    const std::string image = dir.file("image.d88");
+    const d88test::DiskSpec disk = d88test::standardDisk();
+    d88test::writeFile(image, d88test::buildImage({disk}));
+    const fs::path work = dir.path() / "work";
+    fs::create_directory(work);
+    d88test::writeFile((work / "PROG").string(), Bytes(100, 0xAA));
+
+    d88test::SyscallGate gate;
+    std::string why;
+    if (!gate.start(d88test::programPath(D88CUT_PATH), {image}, work.string(), linksAndRenames(),
+                    dir.file("out.txt"), dir.file("err.txt"), why)) {
+        GTEST_SKIP() << why;
+    }
+    int renames = 0;
+    for (;;) {
+        const long nr = gate.waitHeld(10000);
+        ASSERT_NE(nr, -1) << "not held with FMDRV in place: " << d88test::fileText(dir.file("err.txt"));
+        const std::map<std::string, Bytes> files = filesIn(work);
+        for (const auto& [name, bytes] : files) {
+            EXPECT_TRUE(name == "PROG" || name == "FMDRV" || name.rfind("PROG.d88cut-", 0) == 0) << name;
+        }
+        if (isRename(nr)) ++renames;
+        if (files.count("FMDRV") != 0) {
+            EXPECT_FALSE(isRename(nr)) << "held at the next file's link";
+            break;
+        }
+        if (!gate.proceed()) GTEST_SKIP() << "a held call cannot be let go on this system";
+    }
+    EXPECT_EQ(renames, 1);
+
+    const int status = gate.signalAndWait(SIGINT);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "wait status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    const std::map<std::string, Bytes> expected = {{"PROG", disk.expectedRun(0, 2, 0x5F00)},
+                                                   {"FMDRV", disk.expectedRun(39, 5, 0x1000)}};
+    EXPECT_EQ(filesIn(work), expected);
+}
+
+// A file that takes the new name while d88cut links to it: the link fails,
+// and the new contents go to a temporary renamed over that file. A signal
+// at the rename removes the temporary alone, the other file kept.
+TEST(Interrupt, ANameTakenMeanwhileIsReplacedThroughATemporary) {
+    struct Case {
+        const char* what;
+        int signal;  // sent when held at the rename; 0: let go to the end
+    };
+    const Case cases[] = {{"SIGINT at the rename", SIGINT}, {"run to the end", 0}};
+    d88test::TempDir dir;
+    const std::string image = dir.file("image.d88");
+    const d88test::DiskSpec disk = d88test::standardDisk();
+    d88test::writeFile(image, d88test::buildImage({disk}));
+    const fs::path work = dir.path() / "work";
+    const Bytes planted(7, 0xCC);
+    const Bytes prog = disk.expectedRun(0, 2, 0x5F00);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(work);
+        fs::create_directory(work);
+        d88test::SyscallGate gate;
+        std::string why;
+        if (!gate.start(d88test::programPath(D88CUT_PATH), {image}, work.string(), linksAndRenames(),
+                        dir.file("out.txt"), dir.file("err.txt"), why)) {
+            GTEST_SKIP() << why;
+        }
+        const long first = gate.waitHeld(10000);
+        ASSERT_NE(first, -1) << d88test::fileText(dir.file("err.txt"));
+        ASSERT_FALSE(isRename(first));
+        EXPECT_TRUE(filesIn(work).empty());
+        d88test::writeFile((work / "PROG").string(), planted);
+        long nr = first;
+        while (!isRename(nr)) {
+            if (!gate.proceed()) GTEST_SKIP() << "a held call cannot be let go on this system";
+            nr = gate.waitHeld(10000);
+            ASSERT_NE(nr, -1) << d88test::fileText(dir.file("err.txt"));
+        }
+        std::map<std::string, Bytes> held = filesIn(work);
+        ASSERT_EQ(held.size(), 2u);
+        EXPECT_EQ(held["PROG"], planted);
+        held.erase("PROG");
+        EXPECT_EQ(held.begin()->first.rfind("PROG.d88cut-", 0), 0u) << held.begin()->first;
+        EXPECT_EQ(held.begin()->second, prog);
+
+        if (c.signal != 0) {
+            const int status = gate.signalAndWait(c.signal);
+            ASSERT_TRUE(WIFSIGNALED(status)) << "wait status " << status;
+            EXPECT_EQ(filesIn(work), (std::map<std::string, Bytes>{{"PROG", planted}}));
+            continue;
+        }
+        do {
+            if (!gate.proceed()) GTEST_SKIP() << "a held call cannot be let go on this system";
+        } while (gate.waitHeld(10000) != -1);
+        const int status = gate.signalAndWait(0);  // it has ended: only waited for
+        ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << d88test::fileText(dir.file("err.txt"));
+        const std::map<std::string, Bytes> files = filesIn(work);
+        EXPECT_EQ(files.size(), 19u);
+        EXPECT_EQ(files.at("PROG"), prog);
+        for (const auto& [name, bytes] : files) EXPECT_EQ(name.find(".d88cut-"), std::string::npos) << name;
     }
 }
 

@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "DiskMap.h"
@@ -14,6 +18,7 @@
 #include "ImageBuilder.h"
 #include "ImageReport.h"
 #include "JsonReport.h"
+#include "MapModel.h"
 #include "MemorySource.h"
 #include "TextReport.h"
 
@@ -31,11 +36,9 @@ struct Reported {
 };
 
 d88::ImageReport reportOf(const Bytes& image, const std::string& name = "image.d88") {
-    static std::vector<unsigned char> buffer(d88::kCutBufferSize);
     d88::MemorySource source(image.data(), image.size());
-    d88::DiskImageReader reader;
-    EXPECT_TRUE(reader.open(source));
-    return d88::reportImage(reader, name, buffer.data());
+    d88::DiskImageReader reader(source);
+    return d88::reportImage(reader, name);
 }
 
 std::string lineOf(const std::string& text, const std::string& prefix) {
@@ -100,20 +103,72 @@ TEST(Report, ReasonsComeFromWhatTheLookupFound) {
               "cut PROG: 24320 bytes: not written, first unread sector track 0 C 0 H 0 R 2 N 1 (sector holds 0 of 256 bytes)");
     EXPECT_EQ(lineOf(text, "cut MB007:"),
               "cut MB007: 1024 bytes: short, 256 bytes read, first unread sector track 73 C 36 H 1 R 3 N 1 "
-              "(sector holds 100 of 256 bytes)");
+              "(data cut off by the end of the disk or file after 100 of 256 bytes)");
     EXPECT_EQ(lineOf(text, "cut MA007:"),
               "cut MA007: 2304 bytes: not written, first unread sector track 73 C 36 H 1 R 6 N 1 (sector not found)");
+}
+
+// Each reason a cut can stop for, made by bending a standard disk: the text
+// line and the JSON reason say the same thing in their own words.
+TEST(Report, EveryStopReasonIsNamedAlikeInTextAndJson) {
+    struct Case {
+        const char* what;
+        void (*bend)(DiskSpec&);
+        std::size_t keep;  // bytes of the image kept, 0 for all
+        const char* cut;
+        std::string line;   // after "cut NAME: LENGTH bytes: "
+        const char* reason;  // JSON first_unread.reason, null when whole
+        int dataSize, dataPresent;  // for the reasons that found the sector
+    };
+    // Track 73, the last one, stops 100 bytes into its sector 3's data.
+    const std::size_t track73 = 688 + 73 * 16 * 272;
+    const Case cases[] = {
+        {"whole", [](DiskSpec&) {}, 0, "FMDRV", "whole", nullptr, 0, 0},
+        {"track absent", [](DiskSpec& d) { d.tracks.erase(39); }, 0, "FMDRV",
+         "not written, first unread sector track 39 C 19 H 1 R 5 N 1 (track absent)", "track_absent", 0, 0},
+        {"sector not found", [](DiskSpec& d) { d.tracks[39].sectors[6].r = 99; }, 0, "FMDRV",
+         "short, 512 bytes read, first unread sector track 39 C 19 H 1 R 7 N 1 (sector not found)",
+         "sector_not_found", 0, 0},
+        {"sector short", [](DiskSpec& d) { d.tracks[39].sectors[4].data.resize(100); }, 0, "FMDRV",
+         "not written, first unread sector track 39 C 19 H 1 R 5 N 1 (sector holds 100 of 256 bytes)",
+         "sector_short", 100, 100},
+        {"data cut off", [](DiskSpec& d) { for (int t = 74; t < 80; ++t) d.tracks.erase(t); },
+         track73 + 2 * 272 + 16 + 100, "MB007",
+         "short, 256 bytes read, first unread sector track 73 C 36 H 1 R 3 N 1 "
+         "(data cut off by the end of the disk or file after 100 of 256 bytes)",
+         "data_cut_short", 256, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DiskSpec disk = standardDisk();
+        c.bend(disk);
+        Bytes image = d88test::buildImage({disk});
+        if (c.keep != 0) image.resize(c.keep);
+        const d88::ImageReport report = reportOf(image);
+        const std::string name = c.cut;
+        const std::string length = name == "FMDRV" ? "4096" : "1024";
+        EXPECT_EQ(lineOf(d88::renderText(report), "cut " + name + ":"), "cut " + name + ": " + length + " bytes: " + c.line);
+        const json cuts = json::parse(d88::renderJson({report}))["images"][0]["cuts"];
+        const auto cut = std::find_if(cuts.begin(), cuts.end(), [&](const json& j) { return j["name"] == name; });
+        ASSERT_NE(cut, cuts.end());
+        const json& unread = (*cut)["first_unread"];
+        if (c.reason == nullptr) {
+            EXPECT_TRUE(unread.is_null());
+            continue;
+        }
+        EXPECT_EQ(unread["reason"], c.reason);
+        EXPECT_EQ(unread.value("data_size", 0), c.dataSize);
+        EXPECT_EQ(unread.value("data_present", 0), c.dataPresent);
+    }
 }
 
 TEST(Report, ReadErrorLeavesNothingButTheError) {
     const Bytes image = d88test::buildImage({standardDisk()});
     d88test::FailingSource source(image, 50000);
-    d88::DiskImageReader reader;
-    std::vector<unsigned char> buffer(d88::kCutBufferSize);
-    ASSERT_TRUE(reader.open(source));
-    const d88::ImageReport report = d88::reportImage(reader, "bad.d88", buffer.data());
+    d88::DiskImageReader reader(source);
+    const d88::ImageReport report = d88::reportImage(reader, "bad.d88");
     EXPECT_EQ(report.status, d88::ImageStatus::CannotRead);
-    EXPECT_EQ(report.error, EIO);
+    EXPECT_EQ(report.error, std::errc::io_error);
     EXPECT_TRUE(report.disks.empty());
     EXPECT_TRUE(report.cuts.empty());
     const json parsed = json::parse(d88::renderJson({report}));
@@ -196,14 +251,210 @@ TEST(Report, MapHasACellPerSectorAndMarksWhatIsWrong) {
         EXPECT_NE(damaged.find(state), std::string::npos) << state;
     }
     int incomplete = 0;
-    for (const d88::CutReport& cut : report.cuts) {
-        if (cut.outcome.status == d88::CutStatus::Whole) continue;
+    for (const d88::CutResult& cut : report.cuts) {
+        if (cut.status == d88::CutStatus::Whole) continue;
         ++incomplete;
         EXPECT_NE(damaged.find(std::string("<title>") + cut.cut.name + ": first unread sector</title>"), std::string::npos)
             << cut.cut.name;
     }
     EXPECT_EQ(incomplete, 1 + 2 + 3);  // PROG; PSGDRV, MA000; MA001, MA002, MB006
     EXPECT_EQ(count(damaged, ": first unread sector</title>"), incomplete);
+}
+
+// The text of every element whose text begins with start, to the next '<'.
+std::vector<std::string> textsAfter(const std::string& svg, const std::string& start) {
+    std::vector<std::string> texts;
+    for (std::size_t at = svg.find(start); at != std::string::npos; at = svg.find(start, at)) {
+        at += start.size();
+        texts.push_back(svg.substr(at, svg.find('<', at) - at));
+    }
+    return texts;
+}
+
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+int mapWidth(const std::string& svg) {
+    std::smatch m;
+    return std::regex_search(svg, m, std::regex("<svg [^>]*width=\"([0-9]+)\"")) ? std::stoi(m[1]) : -1;
+}
+
+// The names at the right of each row, by track: the cuts whose run starts there.
+std::map<int, std::string> rowNotes(const std::string& svg) {
+    std::map<int, std::string> notes;
+    const std::regex note("\n<text x=\"[0-9]+\" y=\"([0-9]+)\">([^<]*)</text>");
+    for (std::sregex_iterator i(svg.begin(), svg.end(), note), end; i != end; ++i) {
+        notes[(std::stoi((*i)[1]) - (d88::kCellHeight - 4) - d88::kTop) / d88::kCellHeight] = (*i)[2];
+    }
+    return notes;
+}
+
+std::string join(const std::vector<std::string>& parts) {
+    std::string out;
+    for (const std::string& part : parts) out += (out.empty() ? "" : ", ") + part;
+    return out;
+}
+
+std::string hexOf(std::int64_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
+    return text;
+}
+
+// 164 tracks of 64 sectors of 256 bytes; sector i of track t is numbered r(t, i).
+DiskSpec fullDisk(int (*r)(int t, int i)) {
+    DiskSpec disk;
+    disk.name = {'W', 'I', 'D', 'E'};
+    for (int t = 0; t < 164; ++t) {
+        const auto c = static_cast<unsigned char>(t / 2), h = static_cast<unsigned char>(t % 2);
+        for (int i = 0; i < 64; ++i) {
+            disk.tracks[t].sectors.push_back({c, h, static_cast<unsigned char>(r(t, i)), 1, {}, {}, Bytes(256)});
+        }
+    }
+    return disk;
+}
+
+// A standard disk with sectors 17 to 16 + extra, one each on tracks 0, 2, 4, ...
+DiskSpec withExtraSectors(int extra) {
+    DiskSpec disk = standardDisk();
+    for (int i = 0; i < extra; ++i) {
+        const auto c = static_cast<unsigned char>(i), r = static_cast<unsigned char>(17 + i);
+        disk.tracks[2 * i].sectors.push_back({c, 0, r, 1, {}, {}, Bytes(256)});
+    }
+    return disk;
+}
+
+// Past the 16 standard columns, 16 numbers or repeats get columns of their
+// own and every further one shares a last column, whose title lists them.
+TEST(Report, MapWidthHasABoundHoweverManySectorNumbersThereAre) {
+    // Each track's own number, 64 times: 10,496 pairs of a number and a repeat.
+    std::vector<std::string> repeats = {"17+16 to 17+63"};
+    for (int r = 18; r <= 180; ++r) repeats.push_back(std::to_string(r) + " to " + std::to_string(r) + "+63");
+    // Sectors 1 to 16 and 48 odd numbers from 17 to 255 by turns, 120 in
+    // all: 17 to 47 get columns of their own, and no two of the rest follow
+    // each other.
+    std::vector<std::string> odd;
+    for (int r = 49; r <= 255; r += 2) odd.push_back(std::to_string(r));
+    struct Case {
+        const char* what;
+        DiskSpec disk;
+        int columns;
+        std::string shared;  // what the shared column's title lists; empty for no shared column
+    };
+    const Case cases[] = {
+        {"16 extra numbers", withExtraSectors(16), 32, ""},
+        {"17 extra numbers", withExtraSectors(17), 33, "33"},
+        {"one number a track", fullDisk([](int t, int) { return 17 + t; }), 33, join(repeats)},
+        {"64 numbers a track", fullDisk([](int t, int i) { return i < 16 ? i + 1 : 17 + 2 * ((t * 48 + i - 16) % 120); }),
+         33, join(odd)},
+    };
+    const std::string label = " y=\"" + std::to_string(d88::kTop - 6) + "\" class=\"m\">";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const d88::ImageReport report = reportOf(d88test::buildImage({c.disk}));
+        const std::string svg = d88::renderMap(report);
+        EXPECT_EQ(count(svg, label), c.columns);
+        EXPECT_EQ(mapWidth(svg), d88::columnX(c.columns) + d88::kNoteWidth);
+        EXPECT_LT(mapWidth(svg), 4000);
+        EXPECT_LT(svg.size(), 1000000u);
+        const std::vector<std::string> shared = textsAfter(svg, "<title>sectors sharing this column: ");
+        EXPECT_EQ(shared, c.shared.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.shared});
+        if (report.disks.front().tracks.size() < 164) continue;
+        // Track 100's cell in the shared column names each of its sectors
+        // there, those numbered past 48, one a line.
+        const std::string head = " sectors in this column, each as C/H/R/N, data bytes at offset, state; cuts\n";
+        const std::vector<std::string> titles = textsAfter(svg, "<title>track 100: ");
+        const auto cell = std::find_if(titles.begin(), titles.end(),
+                                       [&](const std::string& t) { return t.find(head) != std::string::npos; });
+        if (cell == titles.end()) {
+            ADD_FAILURE() << "no cell of track 100 in the shared column";
+            continue;
+        }
+        std::set<std::string> lines;
+        for (std::size_t at = cell->find('\n'); at != std::string::npos;) {
+            const std::size_t next = cell->find('\n', at + 1);
+            lines.insert(cell->substr(at + 1, next == std::string::npos ? next : next - at - 1));
+            at = next;
+        }
+        std::set<std::string> expected;
+        for (const d88::SectorReport& s : report.disks.front().tracks[100].sectors) {
+            if (s.entry.r <= 48) continue;
+            expected.insert("50/0/" + std::to_string(s.entry.r) + "/1, 256 at " + hexOf(s.entry.dataOffset) + ", " +
+                            (s.repeated() ? "repeated ID" : "ok") + "; no cut");
+        }
+        EXPECT_EQ(lines, expected);
+        EXPECT_EQ(cell->substr(0, cell->find(' ')), std::to_string(expected.size()));
+    }
+}
+
+// Every sector the JSON credits to a cut is one the cut read, by the track
+// it read it from and its ID, and every sector a cut read is credited once.
+void expectCutsCreditedByTrack(const json& image) {
+    using Credit = std::tuple<std::string, int, int, int, int>;  // cut, track, C, H, R
+    auto credit = [](const json& name, const json& track, const json& s) {
+        return Credit{name.get<std::string>(), track.get<int>(), s["c"].get<int>(), s["h"].get<int>(), s["r"].get<int>()};
+    };
+    std::multiset<Credit> read, credited;
+    for (const json& cut : image["cuts"]) {
+        for (const json& s : cut["sectors"]) read.insert(credit(cut["name"], s["track"], s));
+    }
+    for (const json& track : image["disks"][0]["tracks"]) {
+        for (const json& s : track["sectors"]) {
+            for (const json& name : s["cuts"]) credited.insert(credit(name, track["index"], s));
+        }
+    }
+    EXPECT_EQ(credited, read);
+}
+
+// A sector whose data is the very bytes of one FMDRV read, listed in a track
+// FMDRV did not read it by: FMDRV marks the one it read only, in the JSON
+// and on the map.
+TEST(Report, CutsMarkTheSectorsOfTheTrackTheyWereReadBy) {
+    struct Case {
+        const char* what;
+        Bytes image;
+        std::size_t track, place;          // the sector FMDRV did not read
+        std::size_t readTrack, readPlace;  // the one it read, at the same data offset
+        std::string title;         // the start of the titles of track's cells FMDRV did not read, after "track N: "
+        int titles;
+    };
+    // Track 38's entry copied from track 39's.
+    Bytes copied = d88test::buildImage({standardDisk()});
+    std::copy_n(copied.begin() + 0x20 + 4 * 39, 4, copied.begin() + 0x20 + 4 * 38);
+    // Every header of track 39 counts 17 sectors, so that its walk reads
+    // track 40's first header as its 17th.
+    DiskSpec overstated = standardDisk();
+    for (SectorSpec& s : overstated.tracks[39].sectors) s.countField = 17;
+    const Case cases[] = {
+        {"entry copied", copied, 38, 4, 39, 4, "C/H/R/N 19/1/", 16},
+        {"count overstated", d88test::buildImage({overstated}), 39, 16, 40, 0, "C/H/R/N 20/0/1/1, ", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const d88::ImageReport report = reportOf(c.image);
+        const json image = json::parse(d88::renderJson({report}))["images"][0];
+        expectCutsCreditedByTrack(image);
+        const json& tracks = image["disks"][0]["tracks"];
+        const json& unread = tracks[c.track]["sectors"][c.place];
+        const json& read = tracks[c.readTrack]["sectors"][c.readPlace];
+        EXPECT_EQ(unread["data_offset"], read["data_offset"]);
+        EXPECT_EQ(unread["cuts"], json::array());
+        EXPECT_EQ(read["cuts"], json::array({"FMDRV"}));
+        for (const json& s : tracks[38]["sectors"]) EXPECT_EQ(s["cuts"], json::array());
+
+        const std::string svg = d88::renderMap(report);
+        for (const auto& [row, names] : rowNotes(svg)) {
+            EXPECT_EQ(names.find("FMDRV") != std::string::npos, row == 39) << row << ": " << names;
+        }
+        int named = 0;
+        for (const std::string& title : textsAfter(svg, "<title>track 39: ")) named += endsWith(title, "; FMDRV");
+        EXPECT_EQ(named, 12);  // sectors 5 to 16
+        const std::vector<std::string> titles =
+            textsAfter(svg, "<title>track " + std::to_string(c.track) + ": " + c.title);
+        EXPECT_EQ(static_cast<int>(titles.size()), c.titles);
+        for (const std::string& title : titles) EXPECT_TRUE(endsWith(title, "; no cut")) << title;
+    }
 }
 
 }  // namespace

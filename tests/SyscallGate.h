@@ -67,7 +67,21 @@ public:
         if (::poll(&ready, 1, milliseconds) != 1 || (ready.revents & POLLIN) == 0) return -1;
         seccomp_notif notification{};
         if (::ioctl(listener_, SECCOMP_IOCTL_NOTIF_RECV, &notification) != 0) return -1;
+        held_ = notification.id;
         return notification.data.nr;
+    }
+
+    // Lets the held call run on as if it had never been gated (Linux 5.5
+    // and later); false where the system cannot.
+    bool proceed() {
+#ifdef SECCOMP_USER_NOTIF_FLAG_CONTINUE
+        seccomp_notif_resp response{};
+        response.id = held_;
+        response.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+        return ::ioctl(listener_, SECCOMP_IOCTL_NOTIF_SEND, &response) == 0;
+#else
+        return false;
+#endif
     }
 
     // Sends signal and waits for the program to end; returns its wait
@@ -167,6 +181,7 @@ private:
 
     pid_t child_ = -1;
     int listener_ = -1;
+    __u64 held_ = 0;
 };
 
 }  // namespace d88test

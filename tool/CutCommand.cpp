@@ -2,11 +2,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "CutRun.h"
-#include "Cuts.h"
-#include "ErrorText.h"
+#include "FileSource.h"
 #include "Printable.h"
+#include "ProgramOutput.h"
 
 namespace d88 {
 namespace {
@@ -18,18 +19,13 @@ constexpr char kOpenFailure[] =
 
 const char* const kHelp =
     "Cuts a fixed list of sector runs out of the first disk of a D88 floppy-disk image\n"
-    "into files in the current directory, announcing each file on standard output.\n"
-    "An existing file is replaced only by whole new contents. d88info IMAGE shows\n"
-    "what an image holds and what would be cut from it.\n";
+    "into files in the current directory, announcing each file on standard output\n"
+    "before it is written. An existing file is replaced only by whole new contents.\n"
+    "d88info IMAGE shows what an image holds and what would be cut from it.\n"
+    "  --         ends the options: the next argument is the image, whatever its name\n";
 
-bool flushed() {
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
-    std::fputs("d88cut: standard output: cannot write\n", stderr);
-    return false;
-}
-
-// --help and --version, the only arguments d88cut answers itself; any other
-// is an image path. Returns the exit status, or -1 when neither was asked.
+// --help and --version, when one of them is the only argument. Returns the
+// exit status, or -1 when neither was asked.
 int answerHelpOrVersion(int argc, char** argv, const std::string& program) {
     if (argc != 2) return -1;
     if (std::strcmp(argv[1], "--help") == 0) {
@@ -39,19 +35,27 @@ int answerHelpOrVersion(int argc, char** argv, const std::string& program) {
     } else {
         return -1;
     }
-    return flushed() ? 0 : 1;
+    return flushedStdout("d88cut") ? 0 : 1;
+}
+
+// The image path: the one argument, or the one after "--". Null when the
+// arguments are not that.
+const char* imageArgument(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--") != 0) return argv[1];
+    if (argc == 3 && std::strcmp(argv[1], "--") == 0) return argv[2];
+    return nullptr;
 }
 
 // The Shift_JIS line as it has always been, then one that names the file and
 // the reason for terminals that cannot show it.
-void reportOpenFailure(const char* path, int error) {
+void reportOpenFailure(const char* path, const std::error_code& error) {
     std::fputs(kOpenFailure, stderr);
-    std::fprintf(stderr, "d88cut: %s: cannot open: %s\n", printable(path).c_str(), errorText(error).c_str());
+    std::fprintf(stderr, "d88cut: %s: cannot open: %s\n", printable(path).c_str(), error.message().c_str());
 }
 
 int cannotRead(const DiskImageReader& reader, const std::string& image) {
-    std::fprintf(stderr, "d88cut: %s: cannot read: %s\n", printable(image).c_str(),
-                 errorText(reader.readError()).c_str());
+    std::fflush(stdout);
+    std::fprintf(stderr, "d88cut: %s: cannot read: %s\n", printable(image).c_str(), reader.error().message().c_str());
     return 1;
 }
 
@@ -65,56 +69,49 @@ void reportNothingCut(const std::string& image) {
 
 }  // namespace
 
-int runCutCommand(int argc, char** argv, DiskImageReader& reader, unsigned char* buffer, OutputSink& sink) {
-    const std::string program = printable(argc > 0 && argv[0] != nullptr ? argv[0] : "d88cut");
+int runCutCommand(int argc, char** argv, OutputSink& sink) {
+    const std::string program = programName(argc, argv, "d88cut");
     const int answered = answerHelpOrVersion(argc, argv, program);
     if (answered >= 0) return answered;
-    if (argc != 2) {
+    const char* path = imageArgument(argc, argv);
+    if (path == nullptr) {
         std::fprintf(stderr, "Usage: %s [d88file]\n", program.c_str());
         return 1;
     }
-    if (!reader.open(argv[1])) {
-        if (reader.readError() != 0) return cannotRead(reader, argv[1]);
-        reportOpenFailure(argv[1], reader.openError());
+    std::error_code error;
+    const std::unique_ptr<FileSource> source = openImageFile(path, error);
+    if (!source) {
+        reportOpenFailure(path, error);
         return 1;
     }
-    return cutImage(reader, argv[1], buffer, sink);
+    DiskImageReader reader(*source);
+    return cutImage(reader, path, sink);
 }
 
-int cutImage(DiskImageReader& reader, const std::string& image, unsigned char* buffer, OutputSink& sink) {
-    prepareForCutting(reader);
+int cutImage(DiskImageReader& reader, const std::string& image, OutputSink& sink) {
     bool failed = false;
-    bool anyRead = false;
-    bool unreadable = reader.readError() != 0;
-    forEachCut([&](const Cut& cut) {
-        if (unreadable) return;
-        const CutOutcome outcome = readCut(reader, cut, buffer);
+    const std::vector<CutResult> results = runCuts(reader);
+    for (const CutResult& result : results) {
         // A read error ends the run before this cut: what was written stays
         // whole, and nothing is taken for missing data.
-        if (outcome.why.status == Lookup::ReadError) {
-            unreadable = true;
-            return;
-        }
-        if (outcome.status == CutStatus::NotWritten) return;
-        anyRead = true;
+        if (result.reason == StopReason::ReadError) return cannotRead(reader, image);
+        if (result.status == CutStatus::NotWritten) continue;
+        const Cut& cut = result.cut;
+        // Announced before the file is written, as the command always has.
         std::printf("cutting ... %s\n", cut.name);
-        if (outcome.status == CutStatus::Short) {
+        if (result.status == CutStatus::Short) {
             std::fprintf(stderr, "d88cut: %s: only %d of %d bytes could be read; the rest is zero\n", cut.name,
-                         outcome.bytesRead, cut.length);
+                         result.bytesRead, cut.length);
         }
         std::string reason;
-        if (!sink.write(cut.name, buffer + cut.skip, static_cast<std::size_t>(cut.length), reason)) {
+        if (!sink.write(cut.name, result.bytes.data(), result.bytes.size(), reason)) {
             std::fprintf(stderr, "d88cut: %s: %s\n", cut.name, reason.c_str());
             failed = true;
         }
-    });
-    if (unreadable) {
-        std::fflush(stdout);
-        return cannotRead(reader, image);
     }
     // Exit status 0 all the same: callers may rely on it.
-    if (!anyRead) reportNothingCut(image);
-    return flushed() && !failed ? 0 : 1;
+    if (!anyCutRead(results)) reportNothingCut(image);
+    return flushedStdout("d88cut") && !failed ? 0 : 1;
 }
 
 }  // namespace d88

@@ -9,16 +9,15 @@
 
 namespace d88 {
 
-// Runs the command on an argument vector (program name first) with the
-// process's reader, a cut buffer of kCutBufferSize bytes and the sink the
-// files go to. Returns the exit status: 0, also for --help and --version and
-// for an image from which not one run could be read; 1 for a wrong argument
-// count, an image that cannot be opened or read, or an output file or
-// standard output that could not be written.
-int runCutCommand(int argc, char** argv, DiskImageReader& reader, unsigned char* buffer, OutputSink& sink);
+// Runs the command on an argument vector (program name first) with the sink
+// the files go to. Returns the exit status: 0, also for --help and --version
+// and for an image from which not one run could be read; 1 for a wrong
+// argument count, an image that cannot be opened or read, or an output file
+// or standard output that could not be written.
+int runCutCommand(int argc, char** argv, OutputSink& sink);
 
-// The cuts of an image the reader has open, announced on standard output;
+// The cuts of the image the reader reads, announced on standard output;
 // image names it in messages. Returns the exit status as above.
-int cutImage(DiskImageReader& reader, const std::string& image, unsigned char* buffer, OutputSink& sink);
+int cutImage(DiskImageReader& reader, const std::string& image, OutputSink& sink);
 
 }  // namespace d88

@@ -1,31 +1,44 @@
 #include "CutRun.h"
 
-#include <cstring>
+#include <algorithm>
 
 namespace d88 {
 
-void prepareForCutting(DiskImageReader& reader) {
-    reader.selectDisk(0);
-    reader.setSectorRange(kStandardTrack.firstSector, kStandardTrack.lastSector);
+CutResult readCut(DiskImageReader& reader, const Cut& cut) {
+    CutResult result{cut, CutStatus::NotWritten, 0, StopReason::None, {}, 0, {}, {}, {}};
+    const RunRequest request = cut.run();
+    std::vector<unsigned char> run(static_cast<std::size_t>(request.length));
+    const RunResult read = reader.readRun(request, run, [&](const SectorAddress& at, const SectorEntry& entry) {
+        result.sectors.push_back({at, entry.index, entry.dataOffset});
+    });
+    result.bytesRead = std::max(read.done - cut.skip, 0);
+    result.bytes.assign(run.begin() + cut.skip, run.end());
+    // Bytes a short sector did copy are not counted, and never reach a file.
+    std::fill(result.bytes.begin() + result.bytesRead, result.bytes.end(), 0);
+    if (read.reason == StopReason::None) {
+        result.status = CutStatus::Whole;
+        return result;
+    }
+    result.status = read.done > 0 ? CutStatus::Short : CutStatus::NotWritten;
+    result.reason = read.reason;
+    result.firstUnread = read.stop;
+    result.chunk = read.chunk;
+    result.stopped = read.stopped;
+    return result;
 }
 
-CutOutcome readCut(DiskImageReader& reader, const Cut& cut, unsigned char* buffer) {
-    CutOutcome outcome{CutStatus::NotWritten, cut.skip + cut.length, 0, 0, {}, {}, {}};
-    const RunResult run = reader.readRun(
-        SectorAddress{cut.track, cut.cylinder, cut.head, cut.sector, cut.sizeCode}, buffer, outcome.wanted,
-        [&](const SectorAddress& at, const SectorEntry& entry) { outcome.sectors.push_back({at, entry.dataOffset}); });
-    outcome.got = run.done;
-    outcome.bytesRead = run.done > cut.skip ? run.done - cut.skip : 0;
-    // Bytes an earlier cut left in the buffer must never reach a file.
-    std::memset(buffer + run.done, 0, static_cast<std::size_t>(outcome.wanted - run.done));
-    if (run.done == outcome.wanted) {
-        outcome.status = CutStatus::Whole;
-        return outcome;
+std::vector<CutResult> runCuts(DiskImageReader& reader, int disk) {
+    std::vector<CutResult> results;
+    reader.selectDisk(disk);
+    for (const Cut& cut : kCuts) {
+        results.push_back(readCut(reader, cut));
+        if (results.back().reason == StopReason::ReadError) break;
     }
-    outcome.status = run.done > 0 ? CutStatus::Short : CutStatus::NotWritten;
-    outcome.firstUnread = run.stop;
-    outcome.why = run.lookup;
-    return outcome;
+    return results;
+}
+
+bool anyCutRead(const std::vector<CutResult>& cuts) {
+    return std::any_of(cuts.begin(), cuts.end(), [](const CutResult& c) { return c.status != CutStatus::NotWritten; });
 }
 
 }  // namespace d88

@@ -1,8 +1,9 @@
-// The one decision of what a cut gets: its run read from the image into a
-// cut buffer, and what came of it. d88cut writes from it, d88info and the
-// page report it.
+// The one decision of what a cut gets: its run read from the image, the bytes
+// of its file, and why it stopped short if it did. d88cut writes from it,
+// d88info and the page report it; nothing reads a run twice.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "Cuts.h"
@@ -10,42 +11,42 @@
 
 namespace d88 {
 
-// The one buffer size every cut is read into: 327,680 bytes.
-constexpr int kCutBufferSize = 0x50000;
-
-static_assert(longestCut() <= kCutBufferSize, "every built-in cut fits the cut buffer");
-
 enum class CutStatus {
     Whole,       // every byte read
     Short,       // some bytes read: written at full length, zero past them
     NotWritten,  // no byte read: no file
 };
 
-// A sector a run read whole, by its address and where its data lies.
+// A sector a run read whole: its address, and where the reader found it, by
+// the track it was read from and its place in that track's file order.
 struct UsedSector {
     SectorAddress address;
+    int index;
     std::int64_t dataOffset;
 };
 
-struct CutOutcome {
+struct CutResult {
+    Cut cut;
     CutStatus status;
-    int wanted;     // skip + length
-    int got;        // bytes of the run read in whole chunks
-    int bytesRead;  // of them, bytes of the file's length
-    // For a short or unwritten cut: the first sector that could not be read
-    // and what its lookup found.
+    int bytesRead;  // of the file's length, bytes read from the image
+    // For a short or unwritten cut: why, the first sector that could not be
+    // read, the chunk asked of it and its header when one was found.
+    StopReason reason;
     SectorAddress firstUnread;
-    SectorLookup why;
+    int chunk;
+    SectorEntry stopped;
     std::vector<UsedSector> sectors;  // in run order
+    std::vector<unsigned char> bytes;  // the file: length bytes, zero past those read
 };
 
-// Selects the disk the cuts come from, the image's first, and the sector
-// numbers its tracks run through.
-void prepareForCutting(DiskImageReader& reader);
+// Reads one cut's run from the selected disk.
+CutResult readCut(DiskImageReader& reader, const Cut& cut);
 
-// Reads the cut's run into buffer (kCutBufferSize bytes) from its first byte,
-// zero past the bytes read, so that buffer + skip holds the file's bytes.
-// A read error shows as a lookup of Lookup::ReadError.
-CutOutcome readCut(DiskImageReader& reader, const Cut& cut, unsigned char* buffer);
+// Every cut of disk, in order. A read error ends the list: its last result
+// is the cut it stopped, whose reason is StopReason::ReadError.
+std::vector<CutResult> runCuts(DiskImageReader& reader, int disk = 0);
+
+// Whether any cut read a byte.
+bool anyCutRead(const std::vector<CutResult>& cuts);
 
 }  // namespace d88

@@ -1,101 +1,99 @@
 // The built-in list of cuts: which runs of sectors become which output files.
 //
-// It is data: the three named cuts, then the MA and MB tables, each table
-// ending at its row with track index 0. forEachCut turns them into the one
-// ordered list of cuts that every program of the tool works through.
+// It is data: the three named cuts, then the MA and MB tables, whose rows
+// become cuts named by their place in their table. kCuts is the one ordered
+// list every program of the tool works through.
 #pragma once
 
-#include <cstdio>
-#include <initializer_list>
+#include <array>
+#include <cstddef>
+
+#include "DiskImageReader.h"
 
 namespace d88 {
+
+// The layout every built-in cut assumes, and that a standard track has:
+// sectors 1 to 16 of size code 1 (256 bytes), two heads a cylinder.
+inline constexpr TrackLayout kStandardLayout{1, 16, 1, 2};
+
+// Whether a sector number lies in the standard layout's 1..16.
+constexpr bool isStandardSector(int r) { return r >= kStandardLayout.firstSector && r <= kStandardLayout.lastSector; }
+
+// C and H as a standard two-sided disk gives them for a track index.
+constexpr int cylinderOf(int track) { return track / 2; }
+constexpr int headOf(int track) { return track % 2; }
 
 // One cut: an output file name and the run of sectors it is cut from.
 struct Cut {
     char name[8];
-    int track;      // track index of the run's first sector
-    int cylinder;   // C
-    int head;       // H
-    int sector;     // R
-    int sizeCode;   // N
-    int skip;       // bytes read at the run's start but not written
-    int length;     // bytes written
+    SectorAddress start;  // the run's first sector
+    int skip;             // bytes read at the run's start but not written
+    int length;           // bytes written
+
+    constexpr RunRequest run() const { return {start, skip + length, kStandardLayout}; }
 };
 
-// One row of a numbered table. C and H follow from the track index; every
-// row reads sectors of the standard size code.
-struct CutEntry {
+// One row of a numbered table: C and H follow from the track index, and
+// every row reads sectors of the standard size code.
+struct TableRow {
     int track;
     int firstSector;
     int length;
 };
 
-struct NamedCut {
-    const char* name;
-    int track, cylinder, head, sector, sizeCode, skip, length;
+inline constexpr TableRow kMaTable[] = {
+    {40, 12, 0xF00}, {57, 7, 0x800}, {57, 15, 0x800}, {58, 7, 0x800},
+    {58, 15, 0x800}, {59, 7, 0x800}, {59, 15, 0x800}, {73, 6, 0x900},
 };
 
-inline constexpr NamedCut kNamedCuts[] = {
-    {"PROG", 0, 0, 0, 2, 1, 0, 0x5F00},
-    {"FMDRV", 39, 19, 1, 5, 1, 0, 0x1000},
-    {"PSGDRV", 40, 20, 0, 5, 1, 0, 0x1000},
+inline constexpr TableRow kMbTable[] = {
+    {41, 11, 0xF00}, {55, 3, 0x600}, {55, 9, 0x700}, {55, 15, 0x700},
+    {56, 5, 0x700},  {56, 11, 0x600}, {57, 1, 0x700}, {73, 2, 0x400},
 };
 
-inline constexpr CutEntry kMaTable[] = {
-    {40, 12, 0xF00}, {57, 7, 0x800},  {57, 15, 0x800}, {58, 7, 0x800}, {58, 15, 0x800},
-    {59, 7, 0x800},  {59, 15, 0x800}, {73, 6, 0x900},  {0, 0, 0},
-};
+namespace detail {
 
-inline constexpr CutEntry kMbTable[] = {
-    {41, 11, 0xF00}, {55, 3, 0x600}, {55, 9, 0x700}, {55, 15, 0x700}, {56, 5, 0x700},
-    {56, 11, 0x600}, {57, 1, 0x700}, {73, 2, 0x400}, {0, 0, 0},
-};
-
-// The layout every built-in cut assumes, and that a standard track has:
-// sectors 1 to 16 of size code 1 (256 bytes).
-struct TrackGeometry {
-    int firstSector;
-    int lastSector;
-    int sizeCode;
-};
-inline constexpr TrackGeometry kStandardTrack{1, 16, 1};
-
-// Calls visit(const Cut&) for every cut in order: the named cuts, every MA row,
-// then every MB row. A table's counter rises for every row, so a file's number
-// is its row's place in its table whether or not the cut succeeds.
-template <typename Visit>
-void forEachCut(Visit&& visit) {
-    for (const NamedCut& named : kNamedCuts) {
-        Cut cut{{}, named.track, named.cylinder, named.head, named.sector,
-                named.sizeCode, named.skip, named.length};
-        std::snprintf(cut.name, sizeof cut.name, "%s", named.name);
-        visit(static_cast<const Cut&>(cut));
-    }
-    const struct {
-        const CutEntry* rows;
-        const char* pattern;
-    } tables[] = {{kMaTable, "MA%03d"}, {kMbTable, "MB%03d"}};
-    for (const auto& table : tables) {
-        int counter = 0;
-        for (const CutEntry* row = table.rows; row->track != 0; ++row) {
-            Cut cut{{}, row->track, row->track >> 1, row->track & 1, row->firstSector,
-                    kStandardTrack.sizeCode, 0, row->length};
-            std::snprintf(cut.name, sizeof cut.name, table.pattern, counter++);
-            visit(static_cast<const Cut&>(cut));
-        }
-    }
+constexpr Cut namedCut(const char* name, SectorAddress start, int length) {
+    Cut cut{{}, start, 0, length};
+    for (std::size_t i = 0; i + 1 < sizeof cut.name && name[i] != '\0'; ++i) cut.name[i] = name[i];
+    return cut;
 }
+
+// A table's row as a cut named PREFIX and its three-digit place in the table.
+constexpr Cut rowCut(char p0, char p1, int place, const TableRow& row) {
+    Cut cut{{p0, p1, static_cast<char>('0' + place / 100 % 10), static_cast<char>('0' + place / 10 % 10),
+             static_cast<char>('0' + place % 10)},
+            {row.track, cylinderOf(row.track), headOf(row.track), row.firstSector, kStandardLayout.sizeCode},
+            0,
+            row.length};
+    return cut;
+}
+
+constexpr std::size_t kNamedCount = 3;
+constexpr std::size_t kCutCount = kNamedCount + std::size(kMaTable) + std::size(kMbTable);
+
+constexpr std::array<Cut, kCutCount> allCuts() {
+    std::array<Cut, kCutCount> cuts{};
+    cuts[0] = namedCut("PROG", {0, 0, 0, 2, 1}, 0x5F00);
+    cuts[1] = namedCut("FMDRV", {39, 19, 1, 5, 1}, 0x1000);
+    cuts[2] = namedCut("PSGDRV", {40, 20, 0, 5, 1}, 0x1000);
+    std::size_t at = kNamedCount;
+    for (std::size_t i = 0; i < std::size(kMaTable); ++i) cuts[at++] = rowCut('M', 'A', static_cast<int>(i), kMaTable[i]);
+    for (std::size_t i = 0; i < std::size(kMbTable); ++i) cuts[at++] = rowCut('M', 'B', static_cast<int>(i), kMbTable[i]);
+    return cuts;
+}
+
+}  // namespace detail
+
+// Every cut in order: the named cuts, every MA row, then every MB row. A
+// file's number is its row's place in its table whether or not it is cut.
+inline constexpr std::array<Cut, detail::kCutCount> kCuts = detail::allCuts();
 
 // The most bytes any cut reads: its skip plus its length.
 constexpr int longestCut() {
     int longest = 0;
-    for (const NamedCut& named : kNamedCuts) {
-        if (named.skip + named.length > longest) longest = named.skip + named.length;
-    }
-    for (const CutEntry* table : {kMaTable, kMbTable}) {
-        for (const CutEntry* row = table; row->track != 0; ++row) {
-            if (row->length > longest) longest = row->length;
-        }
+    for (const Cut& cut : kCuts) {
+        if (cut.skip + cut.length > longest) longest = cut.skip + cut.length;
     }
     return longest;
 }

@@ -1,11 +1,73 @@
 #include "DirectorySink.h"
 
+#include <cerrno>
+#include <system_error>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+#ifdef _WIN32
+#include <direct.h>
+#endif
+
 #include "OutputFile.h"
 
 namespace d88 {
+namespace {
+
+bool makeDirectory(const std::string& path) {
+#ifdef _WIN32
+    return _mkdir(path.c_str()) == 0;
+#else
+    return ::mkdir(path.c_str(), 0777) == 0;
+#endif
+}
+
+// Whether path is a directory itself, not a link to one: a link planted in
+// the current directory must not carry files out of it.
+bool isPlainDirectory(const std::string& path) {
+#ifdef _WIN32
+    struct _stat64 status;
+    return _stat64(path.c_str(), &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFDIR;
+#else
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+#endif
+}
+
+// Makes every directory of name below the current one. Names of nothing,
+// "." and ".." and absolute names are refused: the files of a disk stay in
+// the current directory.
+bool makeParents(const std::string& name, std::string& reason) {
+    if (name.empty() || name.front() == '/') {
+        reason = "not a name below the current directory";
+        return false;
+    }
+    for (std::size_t start = 0;;) {
+        const std::size_t slash = name.find('/', start);
+        const std::string component = name.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (component.empty() || component == "." || component == "..") {
+            reason = "not a name below the current directory";
+            return false;
+        }
+        if (slash == std::string::npos) return true;
+        const std::string directory = name.substr(0, slash);
+        if (!isPlainDirectory(directory) && !makeDirectory(directory)) {
+            const int error = errno;
+            if (!isPlainDirectory(directory)) {
+                reason = "cannot make the directory " + directory + ": " +
+                         (error == EEXIST ? std::string("something else stands there")
+                                          : std::generic_category().message(error));
+                return false;
+            }
+        }
+        start = slash + 1;
+    }
+}
+
+}  // namespace
 
 bool DirectorySink::write(const char* name, const unsigned char* data, std::size_t size, std::string& reason) {
-    return writeFileReplacing(name, data, size, reason);
+    return makeParents(name, reason) && writeFileReplacing(name, data, size, reason);
 }
 
 }  // namespace d88

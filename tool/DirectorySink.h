@@ -1,5 +1,6 @@
 // d88cut's files in the current directory, each replaced only by whole new
-// contents.
+// contents. A name may hold directories below the current one, separated by
+// '/': they are made as needed.
 #pragma once
 
 #include "OutputSink.h"

@@ -10,8 +10,15 @@
 #include <sys/stat.h>
 
 #ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <io.h>
 #include <process.h>
+#include <windows.h>
 
 #include <filesystem>
 #else
@@ -29,6 +36,12 @@ namespace {
 constexpr int kTemporaryTries = 100;
 
 std::string systemReason(int error) { return std::generic_category().message(error); }
+
+// What stands at the target before it is written.
+struct Standing {
+    bool absent;  // nothing at all, not even a dangling link
+    int mode;     // the permission bits of the regular file there, or -1
+};
 
 // PATH.d88cut-N.tmp, N from a generator seeded by the process ID and the
 // clock, so that two runs started together try different names.
@@ -79,7 +92,7 @@ bool renameOver(const std::string& from, const std::string& to, std::string& why
 
 // Windows keeps no permission bits to carry over, and a console interrupt
 // here removes nothing: a temporary it leaves is passed over by later runs.
-int modeToKeep(const std::string&) { return -1; }
+Standing lookAt(const std::string&) { return {false, -1}; }
 bool applyMode(int, int) { return true; }
 struct CleanupSignalsHeld {
     CleanupSignalsHeld() {}
@@ -111,13 +124,12 @@ bool renameOver(const std::string& from, const std::string& to, std::string& why
     return false;
 }
 
-// The permission bits of the regular file at path, or -1 where there is
-// none. Set-ID and sticky bits are not carried over: a file another user
-// left there must not lend them to bytes from the image.
-int modeToKeep(const std::string& path) {
+// What stands at path. Set-ID and sticky bits are not carried over: a file
+// another user left there must not lend them to bytes from the image.
+Standing lookAt(const std::string& path) {
     struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return -1;
-    return static_cast<int>(status.st_mode & 0777);
+    if (::lstat(path.c_str(), &status) != 0) return {errno == ENOENT, -1};
+    return {false, S_ISREG(status.st_mode) ? static_cast<int>(status.st_mode & 0777) : -1};
 }
 
 bool applyMode(int fd, int mode) { return mode < 0 || ::fchmod(fd, static_cast<mode_t>(mode)) == 0; }
@@ -135,51 +147,81 @@ std::string directoryOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Links the unnamed file fd to name; errno says why not. Linking by the
+// descriptor itself is the cheaper call, but kernels before 6.10 grant it
+// only with a privilege; once refused, the /proc link, which needs none, is
+// used alone.
+bool linkUnnamed(int fd, const std::string& name) {
+    static bool byDescriptor = true;
+    if (byDescriptor) {
+        if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+        byDescriptor = errno == EEXIST;
+        if (byDescriptor) return false;
+    }
+    const std::string procLink = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, procLink.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
 // Gives the unnamed file fd a free temporary name beside path. It is
 // recorded with its file's identity before the name is taken, since the
-// name may already be another's. Linking by the descriptor itself is the
-// cheaper call, but kernels before 6.10 grant it only with a privilege;
-// once refused, the /proc link, which needs none, is used alone.
+// name may already be another's.
 bool nameUnnamed(int fd, const struct stat& file, const std::string& path, std::string& temporary) {
-    static bool byDescriptor = true;
-    const std::string procLink = "/proc/self/fd/" + std::to_string(fd);
     for (int i = 0; i < kTemporaryTries; ++i) {
         temporary = temporaryName(path);
         recordTemporary(temporary, file.st_dev, file.st_ino);
-        if (byDescriptor) {
-            if (::linkat(fd, "", AT_FDCWD, temporary.c_str(), AT_EMPTY_PATH) == 0) return true;
-            byDescriptor = errno == EEXIST;
-        }
-        if (!byDescriptor &&
-            ::linkat(AT_FDCWD, procLink.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            return true;
-        }
+        if (linkUnnamed(fd, temporary)) return true;
+        const int error = errno;
         forgetTemporary();
-        if (errno != EEXIST) return false;
+        if (error != EEXIST) return false;
     }
     return false;
 }
 
-// Writes the bytes to an unnamed file in path's directory and names it
-// temporary once they are all there: a run killed before leaves nothing.
-// It is made with the mode to keep, which the umask seldom touches, so that
-// it rarely needs setting again. False, with nothing left behind, where
-// this cannot be done; the named temporary is then tried and says what
-// failed.
-bool writeUnnamed(const std::string& path, const unsigned char* data, std::size_t size, int mode,
-                  std::string& temporary) {
+// Removes path where it still holds file, the one this run linked there.
+void removeIfOurs(const std::string& path, const struct stat& file) {
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) == 0 && named.st_dev == file.st_dev && named.st_ino == file.st_ino) {
+        ::unlink(path.c_str());
+    }
+}
+
+enum class Unnamed {
+    NotDone,  // nothing left behind; the named temporary is tried next
+    Named,    // complete, under the name temporary
+    InPlace,  // complete, linked straight as path
+};
+
+// Writes the bytes to an unnamed file in path's directory and names it only
+// once they are all there: a run killed before leaves nothing. Where
+// nothing stood at path, the file is linked as path itself, which fails
+// where something has come there meanwhile; it is then named as a
+// temporary, as it is where path stood already. It is made with the mode
+// to keep, which the umask seldom touches, so that it rarely needs setting
+// again.
+Unnamed writeUnnamed(const std::string& path, const unsigned char* data, std::size_t size,
+                     const Standing& standing, std::string& temporary) {
+    const int mode = standing.mode;
     const int fd = ::open(directoryOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
                           static_cast<mode_t>(mode >= 0 ? mode : 0666));
-    if (fd < 0) return false;
+    if (fd < 0) return Unnamed::NotDone;
     struct stat file {};
-    const bool named = writeAll(fd, data, size) && ::fstat(fd, &file) == 0 &&
-                       (mode < 0 || static_cast<int>(file.st_mode & 07777) == mode || applyMode(fd, mode)) &&
-                       nameUnnamed(fd, file, path, temporary);
-    if (::close(fd) != 0 && named) {
-        discardTemporary(temporary);
-        return false;
+    Unnamed outcome = Unnamed::NotDone;
+    if (writeAll(fd, data, size) && ::fstat(fd, &file) == 0 &&
+        (mode < 0 || static_cast<int>(file.st_mode & 07777) == mode || applyMode(fd, mode))) {
+        // Linked as path, the file is whole and in place: nothing is
+        // recorded for a signal to remove.
+        if (standing.absent && linkUnnamed(fd, path)) {
+            outcome = Unnamed::InPlace;
+        } else if (nameUnnamed(fd, file, path, temporary)) {
+            outcome = Unnamed::Named;
+        }
     }
-    return named;
+    if (::close(fd) != 0) {
+        if (outcome == Unnamed::Named) discardTemporary(temporary);
+        if (outcome == Unnamed::InPlace) removeIfOurs(path, file);
+        return Unnamed::NotDone;
+    }
+    return outcome;
 }
 #endif
 
@@ -218,13 +260,15 @@ bool writeNamed(const std::string& path, const unsigned char* data, std::size_t 
 
 bool writeFileReplacing(const std::string& path, const unsigned char* data, std::size_t size,
                         std::string& reason) {
-    const int mode = modeToKeep(path);
+    const Standing standing = lookAt(path);
     std::string temporary;
 #ifdef O_TMPFILE
-    const bool written = writeUnnamed(path, data, size, mode, temporary) ||
-                         writeNamed(path, data, size, mode, temporary, reason);
+    const Unnamed unnamed = writeUnnamed(path, data, size, standing, temporary);
+    if (unnamed == Unnamed::InPlace) return true;
+    const bool written = unnamed == Unnamed::Named ||
+                         writeNamed(path, data, size, standing.mode, temporary, reason);
 #else
-    const bool written = writeNamed(path, data, size, mode, temporary, reason);
+    const bool written = writeNamed(path, data, size, standing.mode, temporary, reason);
 #endif
     if (!written) return false;
 
@@ -237,5 +281,188 @@ bool writeFileReplacing(const std::string& path, const unsigned char* data, std:
     forgetTemporary();
     return true;
 }
+
+const char* const kIsTheImageBeingRead = "is the image being read";
+
+#ifdef _WIN32
+namespace {
+
+bool identityOfHandle(HANDLE handle, FileIdentity& identity) {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &information)) return false;
+    identity.device = information.dwVolumeSerialNumber;
+    identity.inode = static_cast<std::uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow;
+    return true;
+}
+
+}  // namespace
+
+bool identityOfPath(const std::string& path, FileIdentity& identity) {
+    // No access asked for: only the file's information is read.
+    const HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const bool identified = identityOfHandle(handle, identity);
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    return identified;
+}
+
+bool identityOfDescriptor(int fd, FileIdentity& identity) {
+    return identityOfHandle(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), identity);
+}
+
+// Windows programs seldom meet links or devices here: the map replaces what
+// stands at path, as every output file does, the image aside.
+bool writeMapFile(const std::string& path, const unsigned char* data, std::size_t size,
+                  const FileIdentity* refuse, std::string& reason) {
+    FileIdentity target;
+    if (refuse != nullptr && identityOfPath(path, target) && target == *refuse) {
+        reason = kIsTheImageBeingRead;
+        return false;
+    }
+    return writeFileReplacing(path, data, size, reason);
+}
+#else
+namespace {
+
+// Links followed before a chain counts as a loop, as Linux counts them.
+constexpr int kLinkLimit = 40;
+
+// Rounds of looking at the map's target and acting on it, for a target that
+// changes under the run between the two.
+constexpr int kMapTries = 10;
+
+FileIdentity identityOf(const struct stat& status) {
+    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+bool readLink(const std::string& path, std::string& target) {
+    for (std::size_t capacity = 256;; capacity *= 2) {
+        target.resize(capacity);
+        const ssize_t length = ::readlink(path.c_str(), &target[0], capacity);
+        if (length < 0) return false;
+        if (static_cast<std::size_t>(length) < capacity) {
+            target.resize(static_cast<std::size_t>(length));
+            return true;
+        }
+    }
+}
+
+// The name path finally stands for: each symbolic link on the way is
+// replaced by what it names, read from the link's own directory. found
+// says whether anything stands at that name, status what. False with
+// errno where a name cannot be looked at or kLinkLimit links lead nowhere.
+bool followLinks(const std::string& path, std::string& name, bool& found, struct stat& status) {
+    name = path;
+    for (int links = 0;; ++links) {
+        if (::lstat(name.c_str(), &status) != 0) {
+            found = false;
+            return errno == ENOENT;
+        }
+        if (!S_ISLNK(status.st_mode)) {
+            found = true;
+            return true;
+        }
+        if (links == kLinkLimit) {
+            errno = ELOOP;
+            return false;
+        }
+        std::string target;
+        if (!readLink(name, target)) return false;
+        if (target.empty()) {
+            errno = ENOENT;
+            return false;
+        }
+        const std::size_t slash = name.rfind('/');
+        name = target[0] == '/' || slash == std::string::npos ? target : name.substr(0, slash + 1) + target;
+    }
+}
+
+bool fail(std::string& reason, const char* what, int error) {
+    reason = std::string(what) + systemReason(error);
+    return false;
+}
+
+// Writes to the file at path as it is, the way a copy onto a device does:
+// opened for writing, never created or truncated. changed is set, and
+// nothing written, where a regular file or nothing is found there after
+// all: it came or went since it was looked at.
+bool writeAsItIs(const std::string& path, const unsigned char* data, std::size_t size,
+                 const FileIdentity* refuse, bool& changed, std::string& reason) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    changed = fd < 0 && errno == ENOENT;
+    if (fd < 0) return fail(reason, "cannot open: ", errno);
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return fail(reason, "cannot open: ", error);
+    }
+    changed = S_ISREG(opened.st_mode);
+    const bool refused = refuse != nullptr && identityOf(opened) == *refuse;
+    if (changed || refused) {
+        ::close(fd);
+        if (!changed) reason = kIsTheImageBeingRead;
+        return false;
+    }
+    errno = 0;
+    const bool written = writeAll(fd, data, size);
+    int error = errno;
+    const bool closed = ::close(fd) == 0;
+    if (written && !closed) error = errno;
+    if (!written || !closed) return fail(reason, "cannot write: ", error != 0 ? error : EIO);
+    return true;
+}
+
+}  // namespace
+
+bool identityOfPath(const std::string& path, FileIdentity& identity) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return false;
+    identity = identityOf(status);
+    return true;
+}
+
+bool identityOfDescriptor(int fd, FileIdentity& identity) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) return false;
+    identity = identityOf(status);
+    return true;
+}
+
+bool writeMapFile(const std::string& path, const unsigned char* data, std::size_t size,
+                  const FileIdentity* refuse, std::string& reason) {
+    for (int round = 0; round < kMapTries; ++round) {
+        // The file at the end of any links, as the system finds it: also
+        // one a link of /proc names, such as /dev/stdout on a pipe.
+        struct stat target {};
+        const bool exists = ::stat(path.c_str(), &target) == 0;
+        if (!exists && errno != ENOENT) return fail(reason, "cannot open: ", errno);
+        if (exists && refuse != nullptr && identityOf(target) == *refuse) {
+            reason = kIsTheImageBeingRead;
+            return false;
+        }
+        if (exists && !S_ISREG(target.st_mode)) {
+            bool changed = false;
+            if (writeAsItIs(path, data, size, refuse, changed, reason)) return true;
+            if (!changed) return false;
+            continue;
+        }
+
+        // A regular file or nothing: the name the links end at is replaced
+        // or created.
+        std::string name;
+        bool found = false;
+        struct stat named {};
+        if (!followLinks(path, name, found, named)) return fail(reason, "cannot open: ", errno);
+        if (found == exists && (!exists || identityOf(named) == identityOf(target))) {
+            return writeFileReplacing(name, data, size, reason);
+        }
+        // The links changed meanwhile, or a link of /proc names a file
+        // that no name reaches: looked at again.
+        reason = "cannot replace the file: no link leads to it by name";
+    }
+    return false;
+}
+#endif
 
 }  // namespace d88

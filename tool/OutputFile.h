@@ -1,20 +1,56 @@
 // Writing one output file so that an existing file is replaced only by whole
-// new contents.
+// new contents, and d88info's map, which may also go to a device or a FIFO.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace d88 {
 
 // Writes size bytes, byte-exact, to the file path. Where the system has
 // unnamed files (Linux: O_TMPFILE) the bytes go to one in path's directory,
-// which is named only once it is complete; elsewhere they go to a new named
-// temporary beside path. The temporary is then renamed over path. A file
-// replaced keeps its permission bits; a new one gets 0666 less the umask.
-// On failure the file at path is left as it was, no temporary file remains,
-// reason says what failed and why, and the result is false.
+// which is named only once it is complete: straight as path when nothing
+// stands there, else as a temporary that is then renamed over path.
+// Elsewhere they go to a new named temporary beside path, renamed over it.
+// Whatever stands at path, a link included, is replaced, never written
+// through. A file replaced keeps its permission bits; a new one gets 0666
+// less the umask. On failure the file at path is left as it was, no
+// temporary file remains, reason says what failed and why, and the result
+// is false.
 bool writeFileReplacing(const std::string& path, const unsigned char* data, std::size_t size,
                         std::string& reason);
+
+// Which file a name or a descriptor stands for: device and inode on POSIX
+// systems, volume serial number and file index on Windows.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
+
+inline bool operator==(const FileIdentity& a, const FileIdentity& b) {
+    return a.device == b.device && a.inode == b.inode;
+}
+
+// The identity of the file path names, links followed, or of the open
+// descriptor fd; false where it cannot be had.
+bool identityOfPath(const std::string& path, FileIdentity& identity);
+bool identityOfDescriptor(int fd, FileIdentity& identity);
+
+// The words writeMapFile gives as reason for the file it refuses.
+extern const char* const kIsTheImageBeingRead;
+
+// Writes d88info's map, size bytes, to path. Symbolic links are followed,
+// through a chain too, and the links stay as they are. At their end:
+// - a regular file, or nothing, is replaced or created as
+//   writeFileReplacing does, in that file's own directory;
+// - any other file (a device, a FIFO) is opened as it is, never created,
+//   and written;
+// - the file refuse identifies (the image being read), under whatever
+//   name, is left alone, with kIsTheImageBeingRead as reason.
+// False with reason on failure: a link loop, a device that takes no more
+// bytes, any failure writeFileReplacing meets.
+bool writeMapFile(const std::string& path, const unsigned char* data, std::size_t size,
+                  const FileIdentity* refuse, std::string& reason);
 
 }  // namespace d88

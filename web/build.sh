@@ -1,6 +1,6 @@
 #!/bin/sh
-# Builds the page into build-web/site/: the served index.html with d88cut.js,
-# d88cut-worker.js and d88cut-core.wasm, and the single file d88cut.html.
+# Builds the page into build-web/site/: the served index.html with d88cut.js
+# (the worker inside) and d88cut-core.wasm, and the single file d88cut.html.
 # Needs Debian's emscripten and Node with npm; run from anywhere.
 # Arguments go to CMake, e.g. -DD88_WERROR=ON.
 set -eu

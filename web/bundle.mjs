@@ -1,8 +1,9 @@
 // Bundles the page with esbuild around the wasm core that CMake built:
 //   node bundle.mjs WASM_DIR SITE_DIR
-// writes the served page (index.html, d88cut.js, d88cut-worker.js,
-// d88cut-core.wasm) and the single file d88cut.html, which carries the worker
-// and the wasm inline so that it runs when opened from file://.
+// writes the served page (index.html, d88cut.js with the worker's script
+// inside, d88cut-core.wasm) and the single file d88cut.html, which carries
+// the wasm inline as well (base64, by esbuild's binary loader) so that it
+// runs when opened from file://.
 import { copyFileSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { build } from 'esbuild';
@@ -14,8 +15,22 @@ if (process.argv.length !== 4) {
 }
 const source = (name) => new URL(`src/${name}`, import.meta.url).pathname;
 
+// The worker's import of the wasm bytes: the file itself when inlined, else a
+// module whose default is null, which makes the worker fetch the served file.
+function wasmBytes(inline) {
+  return {
+    name: 'd88cut-core-wasm',
+    setup(build) {
+      build.onResolve({ filter: /^d88cut-core-wasm$/ }, () =>
+        inline ? { path: join(wasmDir, 'd88cut-core.wasm') } : { path: 'none', namespace: 'd88cut-core-wasm' },
+      );
+      build.onLoad({ filter: /.*/, namespace: 'd88cut-core-wasm' }, () => ({ contents: 'export default null;' }));
+    },
+  };
+}
+
 // A classic script, so that the single file runs from file:// as well.
-async function bundle(entry, core, inlineWorker) {
+async function bundle(entry, { inlineWasm = false, workerScript } = {}) {
   const result = await build({
     entryPoints: [source(entry)],
     bundle: true,
@@ -23,8 +38,10 @@ async function bundle(entry, core, inlineWorker) {
     minify: true,
     target: 'chrome100',
     write: false,
-    alias: core ? { 'd88cut-core': join(wasmDir, core) } : {},
-    define: { INLINE_WORKER: inlineWorker === undefined ? 'null' : JSON.stringify(inlineWorker) },
+    alias: { 'd88cut-core': join(wasmDir, 'd88cut-core.js') },
+    loader: { '.wasm': 'binary' },
+    plugins: [wasmBytes(inlineWasm)],
+    define: workerScript === undefined ? {} : { WORKER_SCRIPT: JSON.stringify(workerScript) },
     logLevel: 'warning',
   });
   return result.outputFiles[0].text;
@@ -39,13 +56,14 @@ function page(script) {
 rmSync(siteDir, { recursive: true, force: true });
 mkdirSync(siteDir, { recursive: true });
 
-const served = await bundle('main.js');
+// The page starts its workers from the worker's script it carries, so that
+// a new worker for every file costs no request.
+const served = await bundle('main.js', { workerScript: await bundle('worker.js') });
 writeFileSync(join(siteDir, 'd88cut.js'), served);
-writeFileSync(join(siteDir, 'd88cut-worker.js'), await bundle('worker.js', 'd88cut-core.js'));
 copyFileSync(join(wasmDir, 'd88cut-core.wasm'), join(siteDir, 'd88cut-core.wasm'));
 writeFileSync(join(siteDir, 'index.html'), page('<script src="d88cut.js" defer></script>'));
 
-const single = await bundle('main.js', undefined, await bundle('worker.js', 'd88cut-core-inline.js'));
+const single = await bundle('main.js', { workerScript: await bundle('worker.js', { inlineWasm: true }) });
 // Inside an inline script, "</script" would end it early.
 if (/<\/script/i.test(single)) throw new Error('the inline bundle holds "</script"');
 writeFileSync(join(siteDir, 'd88cut.html'), page(`<script>${single}</script>`));

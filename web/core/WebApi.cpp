@@ -1,116 +1,143 @@
 #include "WebApi.h"
 
-#include <emscripten/emscripten.h>
+#include <emscripten/bind.h>
 
-#include <memory>
-#include <string>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/types.h>
 #include <vector>
 
 #include "CutRun.h"
-#include "Cuts.h"
 #include "DiskImageReader.h"
 #include "DiskMap.h"
 #include "ImageReport.h"
 #include "JsonReport.h"
 #include "MemorySource.h"
-#include "OutputSink.h"
 
+namespace d88web {
 namespace {
+
+using emscripten::val;
 
 // An image holds at most 64 disks; 2 MiB each is more than the largest
 // common floppy format (1.3 MB), so a larger file is no D88 image worth
 // copying into the module's memory.
 constexpr std::size_t kMaxImageSize = std::size_t{64} * 2 * 1024 * 1024;
 
-struct Results {
-    std::vector<unsigned char> image;
-    d88::ImageReport report;
-    std::string json;
-    std::string map;  // drawn when first asked for, after the page has shown the tables
-    d88::MemorySink files;
+// A report past this size is left out of what the page gets: the page would
+// have to hold it, and the zip to compress it, for a file nobody reads in a
+// browser. 64 standard disks make about 37 MiB; a single one about 0.6 MiB.
+constexpr std::size_t kReportLimit = std::size_t{16} * 1024 * 1024;
+
+// The JSON document as it is written, kept while it stays within the limit
+// and only counted past it, so that a report of any size costs no more than
+// the limit in memory.
+struct BoundedText {
+    std::size_t size = 0;
+    std::vector<unsigned char> bytes;  // empty once size passed kReportLimit
 };
 
-std::unique_ptr<Results> results;
-unsigned char cutBuffer[d88::kCutBufferSize];
-
-bool anyCutWritten(const d88::ImageReport& report) {
-    for (const d88::CutReport& cut : report.cuts) {
-        if (cut.outcome.status != d88::CutStatus::NotWritten) return true;
+ssize_t writeBounded(void* cookie, const char* data, std::size_t size) {
+    auto& text = *static_cast<BoundedText*>(cookie);
+    text.size += size;
+    if (text.size <= kReportLimit) {
+        text.bytes.insert(text.bytes.end(), data, data + size);
+    } else if (!text.bytes.empty()) {
+        std::vector<unsigned char>().swap(text.bytes);
     }
-    return false;
+    return static_cast<ssize_t>(size);
 }
 
-// d88cut's cuts into memory: every cut that reads any byte, at its full
-// length, zero past the bytes read. Bytes in memory have no read errors.
-void cutAll(d88::DiskImageReader& reader, d88::MemorySink& sink) {
-    d88::prepareForCutting(reader);
-    d88::forEachCut([&](const d88::Cut& cut) {
-        if (d88::readCut(reader, cut, cutBuffer).status == d88::CutStatus::NotWritten) return;
-        std::string reason;
-        sink.write(cut.name, cutBuffer + cut.skip, static_cast<std::size_t>(cut.length), reason);
-    });
+BoundedText renderBoundedJson(const d88::ImageReport& report) {
+    BoundedText text;
+    cookie_io_functions_t io{};
+    io.write = writeBounded;
+    std::FILE* out = fopencookie(&text, "w", io);
+    // Only a failed allocation stops it; the worker answers the abort with
+    // the error state, as it does any other.
+    if (out == nullptr) std::abort();
+    {
+        d88::JsonStream json(out);
+        json.add(report);
+        json.finish();
+    }
+    std::fclose(out);
+    return text;
 }
 
-// The file at index, or null outside the files of the last run.
-const d88::MemorySink::File* fileAt(int index) {
-    if (!results || index < 0 || static_cast<std::size_t>(index) >= results->files.files().size()) return nullptr;
-    return &results->files.files()[static_cast<std::size_t>(index)];
+val bytesOf(const unsigned char* data, std::size_t size) {
+    // A new Uint8Array over a view of the module's memory copies the bytes
+    // out, so that the answer outlives the memory, which may grow or go.
+    return val::global("Uint8Array").new_(emscripten::typed_memory_view(size, data));
+}
+
+// What the page shows of the report: every field d88info writes, but no
+// track's sector listing and no cut's list of sectors read, which make up
+// nearly all of a large report and none of the page's tables.
+void dropListings(d88::ImageReport& report) {
+    for (d88::DiskReport& disk : report.disks) {
+        for (d88::TrackReport& track : disk.tracks) std::vector<d88::SectorReport>().swap(track.sectors);
+    }
+    for (d88::CutResult& cut : report.cuts) {
+        std::vector<d88::UsedSector>().swap(cut.sectors);
+        std::vector<unsigned char>().swap(cut.bytes);
+    }
+}
+
+val answer(const char* status) {
+    val result = val::object();
+    result.set("status", status);
+    result.set("outline", val::null());
+    result.set("report", val::null());
+    result.set("reportSize", 0);
+    result.set("map", "");
+    result.set("files", val::array());
+    return result;
 }
 
 }  // namespace
 
-extern "C" {
+std::size_t maxImageSize() { return kMaxImageSize; }
 
-EMSCRIPTEN_KEEPALIVE std::size_t d88_max_image_size() { return kMaxImageSize; }
+std::size_t reportLimit() { return kReportLimit; }
 
-EMSCRIPTEN_KEEPALIVE unsigned char* d88_input(std::size_t size) {
-    results.reset();
-    if (size > kMaxImageSize) return nullptr;
-    results = std::make_unique<Results>();
-    results->image.resize(size);
-    // An empty image still needs an address the page can copy no bytes to.
-    return size == 0 ? cutBuffer : results->image.data();
+val readImage(const val& bytes, const std::string& name) {
+    const auto size = bytes["length"].as<double>();
+    if (size == 0) return answer("empty");
+    if (size > static_cast<double>(kMaxImageSize)) return answer("too_large");
+    const std::vector<unsigned char> image = emscripten::convertJSArrayToNumberVector<unsigned char>(bytes);
+
+    d88::MemorySource source(image.data(), image.size());
+    d88::DiskImageReader reader(source);
+    if (reader.diskCount() == 0) return answer("no_disk");
+    d88::ImageReport report = d88::reportImage(reader, name);
+    if (report.status != d88::ImageStatus::Ok) return answer("cannot_read");
+    val result = answer(d88::anyCutRead(report.cuts) ? "done" : "nothing_to_cut");
+    result.set("map", d88::renderMap(report));
+
+    const BoundedText json = renderBoundedJson(report);
+    result.set("reportSize", static_cast<double>(json.size));
+    if (json.size <= kReportLimit) result.set("report", bytesOf(json.bytes.data(), json.bytes.size()));
+
+    val files = val::array();
+    for (const d88::CutResult& cut : report.cuts) {
+        if (cut.status == d88::CutStatus::NotWritten) continue;
+        val file = val::object();
+        file.set("name", std::string(cut.cut.name));
+        file.set("bytes", bytesOf(cut.bytes.data(), cut.bytes.size()));
+        files.call<void>("push", file);
+    }
+    result.set("files", files);
+
+    dropListings(report);
+    result.set("outline", d88::renderJson({report}));
+    return result;
 }
 
-EMSCRIPTEN_KEEPALIVE int d88_run(const char* name) {
-    if (!results) return D88_TOO_LARGE;
-    if (results->image.empty()) return D88_EMPTY;
+}  // namespace d88web
 
-    d88::MemorySource source(results->image.data(), results->image.size());
-    d88::DiskImageReader reader;
-    reader.open(source);
-    if (reader.diskCount() == 0) return D88_NO_DISK;
-
-    results->report = d88::reportImage(reader, name, cutBuffer);
-    results->json = d88::renderJson({results->report});
-    if (!anyCutWritten(results->report)) return D88_NOTHING_TO_CUT;
-    cutAll(reader, results->files);
-    return D88_DONE;
-}
-
-EMSCRIPTEN_KEEPALIVE const char* d88_json() { return results ? results->json.c_str() : ""; }
-EMSCRIPTEN_KEEPALIVE const char* d88_map() {
-    if (!results) return "";
-    if (results->map.empty()) results->map = d88::renderMap(results->report);
-    return results->map.c_str();
-}
-
-EMSCRIPTEN_KEEPALIVE int d88_file_count() {
-    return results ? static_cast<int>(results->files.files().size()) : 0;
-}
-
-EMSCRIPTEN_KEEPALIVE const char* d88_file_name(int index) {
-    const auto* file = fileAt(index);
-    return file ? file->name.c_str() : "";
-}
-
-EMSCRIPTEN_KEEPALIVE const unsigned char* d88_file_data(int index) {
-    const auto* file = fileAt(index);
-    return file ? file->bytes.data() : nullptr;
-}
-
-EMSCRIPTEN_KEEPALIVE std::size_t d88_file_size(int index) {
-    const auto* file = fileAt(index);
-    return file ? file->bytes.size() : 0;
-}
+EMSCRIPTEN_BINDINGS(d88cut) {
+    emscripten::function("maxImageSize", &d88web::maxImageSize);
+    emscripten::function("reportLimit", &d88web::reportLimit);
+    emscripten::function("readImage", &d88web::readImage);
 }

@@ -1,43 +1,40 @@
-// The page's interface to the core: plain C functions over bytes in the
-// module's memory, called from the Web Worker.
-//
-// The page copies an image into the buffer d88_input returns, calls d88_run
-// and reads the results through the getters, which stay valid until the next
-// d88_input. Nothing here prints; every answer is a return value.
+// The page's interface to the core, bound to JavaScript with embind and
+// called from the Web Worker. Every answer is a plain JavaScript value built
+// here and owned by JavaScript: strings, numbers and Uint8Arrays copied once
+// out of the module's memory. Nothing is kept between calls, and nothing here
+// prints.
 #pragma once
 
 #include <cstddef>
+#include <string>
 
-extern "C" {
+#include <emscripten/val.h>
 
-// What d88_run made of the image. Every value but D88_DONE means no file was cut.
-enum D88WebStatus {
-    D88_DONE = 0,           // the report and every file that could be cut
-    D88_EMPTY = 1,          // the file holds no byte
-    D88_TOO_LARGE = 2,      // larger than d88_max_image_size
-    D88_NO_DISK = 3,        // shorter than one complete image header
-    D88_NOTHING_TO_CUT = 4  // disks found, but no run's first sector could be read
-};
+namespace d88web {
 
 // The largest image the page takes, in bytes.
-std::size_t d88_max_image_size();
+std::size_t maxImageSize();
 
-// Drops the results of the last run and returns a buffer of size bytes for
-// the next image, or null when size is above d88_max_image_size.
-unsigned char* d88_input(std::size_t size);
+// The largest JSON report readImage hands out, in bytes; a larger one is
+// only measured.
+std::size_t reportLimit();
 
-// Reads the image in the input buffer; name is the file's name, UTF-8, as the
-// report shows it. Returns a D88WebStatus.
-int d88_run(const char* name);
+// Reads one image: bytes is a Uint8Array, name the file's name, UTF-8, as the
+// report shows it. Returns an object with
+//   status:     "done" (the report and every file that could be cut), or why
+//               no file was cut: "empty", "too_large", "no_disk" (shorter than
+//               one disk header), "cannot_read" (never from memory) or
+//               "nothing_to_cut" (no run's first sector could be read);
+//   outline:    for done and nothing_to_cut, d88info --json's document
+//               without the tracks' sector listings and the cuts' lists of
+//               sectors read: the disks, their tracks and every cut's outcome
+//               and first unread sector, as d88info writes them; else null;
+//   report:     d88info --json's whole document as UTF-8 bytes (Uint8Array),
+//               or null when there is none or it passes reportLimit();
+//   reportSize: the whole document's size in bytes, 0 when there is none;
+//   map:        the SVG map of the first disk, "" when there is none;
+//   files:      [{name, bytes}] in d88cut's order, each file exactly as
+//               d88cut writes it; empty unless done.
+emscripten::val readImage(const emscripten::val& bytes, const std::string& name);
 
-// The report as d88info --json prints it, and the SVG map of the first disk,
-// drawn on the first call; zero-terminated UTF-8.
-const char* d88_json();
-const char* d88_map();
-
-// The files cut, in d88cut's order, each exactly as d88cut writes it.
-int d88_file_count();
-const char* d88_file_name(int index);
-const unsigned char* d88_file_data(int index);
-std::size_t d88_file_size(int index);
-}
+}  // namespace d88web

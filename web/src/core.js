@@ -1,39 +1,29 @@
-// The wasm core behind core/WebApi.h: hands it an image's bytes and takes the
-// report, the map and the files back out of its memory.
+// The wasm core behind core/WebApi.h: compiled once per page, and
+// instantiated by each worker for the one file it reads.
 import createCore from 'd88cut-core';
+// The wasm bytes when esbuild inlined them (the single file), else null: the
+// served page's first worker fetches d88cut-core.wasm.
+import inlineWasm from 'd88cut-core-wasm';
 
-// D88WebStatus in core/WebApi.h, by value.
-const statuses = ['done', 'empty', 'too_large', 'no_disk', 'nothing_to_cut'];
+// The compiled module: source is one compiled before, handed on by the page,
+// or else the served wasm file's URL.
+export async function compileCore(source) {
+  if (source instanceof WebAssembly.Module) return source;
+  if (inlineWasm) return WebAssembly.compile(inlineWasm);
+  const response = await fetch(source);
+  if (!response.ok) throw new Error(`${source}: HTTP ${response.status}`);
+  return WebAssembly.compile(await response.arrayBuffer());
+}
 
-export async function loadCore() {
-  const module = await createCore();
-  const call = {
-    maxImageSize: module.cwrap('d88_max_image_size', 'number', []),
-    input: module.cwrap('d88_input', 'number', ['number']),
-    run: module.cwrap('d88_run', 'number', ['string']),
-    json: module.cwrap('d88_json', 'string', []),
-    map: module.cwrap('d88_map', 'string', []),
-    fileCount: module.cwrap('d88_file_count', 'number', []),
-    fileName: module.cwrap('d88_file_name', 'string', ['number']),
-    fileData: module.cwrap('d88_file_data', 'number', ['number']),
-    fileSize: module.cwrap('d88_file_size', 'number', ['number']),
-  };
-  const maxImageSize = call.maxImageSize();
-
-  // Reads one image: bytes is a Uint8Array, name the file's name.
-  function cut(bytes, name) {
-    const address = call.input(bytes.length);
-    if (address === 0) return { status: 'too_large', maxImageSize };
-    // The heap may have grown in d88_input: take the view after the call.
-    module.HEAPU8.set(bytes, address);
-    const status = statuses[call.run(name)] ?? 'failed';
-    const files = [];
-    for (let i = 0; i < call.fileCount(); i++) {
-      const data = call.fileData(i);
-      files.push({ name: call.fileName(i), bytes: module.HEAPU8.slice(data, data + call.fileSize(i)) });
-    }
-    return { status, maxImageSize, json: call.json(), files };
-  }
-
-  return { maxImageSize, cut, map: () => call.map() };
+// An instance of the compiled module, with the embind functions of
+// core/WebApi.h on it: maxImageSize(), reportLimit() and readImage(bytes, name).
+export function instantiateCore(wasm) {
+  return new Promise((resolve, reject) => {
+    createCore({
+      instantiateWasm(imports, receive) {
+        WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance, wasm), reject);
+        return {};
+      },
+    }).then(resolve, reject);
+  });
 }

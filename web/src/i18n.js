@@ -15,6 +15,9 @@ const texts = {
     files: 'Files',
     map: 'Map of the first disk',
     allFiles: 'All files (zip)',
+    reportLeftOut: (size, limit) =>
+      `The JSON report is ${size.toLocaleString('en')} bytes, more than the page hands out ` +
+      `(${limit.toLocaleString('en')}): the zip holds the files without report.json. d88info --json writes it.`,
     diskHeader: ['Disk', 'Name', 'Offset', 'Size', 'Media type', 'Tracks'],
     cutHeader: ['File', 'Length', 'Outcome', 'First unread sector'],
     whole: 'whole',
@@ -51,6 +54,9 @@ const texts = {
     files: 'ファイル',
     map: '最初のディスクのマップ',
     allFiles: 'すべてのファイル (zip)',
+    reportLeftOut: (size, limit) =>
+      `JSON レポートは ${size.toLocaleString('ja')} バイトで、このページが渡せる大きさ ` +
+      `(${limit.toLocaleString('ja')} バイト) を超えています。zip には report.json を入れていません。d88info --json で書き出せます。`,
     diskHeader: ['ディスク', '名前', 'オフセット', 'サイズ', 'メディア種別', 'トラック'],
     cutHeader: ['ファイル', '長さ', '結果', '最初に読めなかったセクタ'],
     whole: '完全',

@@ -1,5 +1,6 @@
-// Turns the core's report into the page's tables and links. Every value shown
-// comes from the report as the core wrote it.
+// Turns the rows the worker took from the core's report into the page's
+// tables and links. Every value shown comes from the report as the core
+// wrote it.
 
 function element(tag, attributes = {}, children = []) {
   const node = document.createElement(tag);
@@ -16,17 +17,17 @@ function cell(value, numeric = false) {
   return element('td', numeric ? { class: 'number' } : {}, String(value));
 }
 
-export function renderDisks(table, image, t) {
+export function renderDisks(table, disks, t) {
   table.replaceChildren(
     headerRow(t.diskHeader),
-    ...image.disks.map((disk) =>
+    ...disks.map((disk) =>
       element('tr', {}, [
         cell(disk.index, true),
-        cell(disk.name.text),
+        cell(disk.name),
         cell(disk.offset, true),
         cell(disk.size_field, true),
         cell(`0x${disk.media_type.toString(16).padStart(2, '0').toUpperCase()}`),
-        cell(disk.tracks.filter((track) => track.state === 'present').length, true),
+        cell(disk.present_tracks, true),
       ]),
     ),
   );
@@ -41,15 +42,17 @@ function unreadText(sector, t) {
   return `${t.unread(sector)} (${reason ? reason(sector) : sector.reason})`;
 }
 
-export function renderCuts(table, image, t) {
+export function renderCuts(table, cuts, t) {
   table.replaceChildren(
     headerRow(t.cutHeader),
-    ...image.cuts.map((cut) =>
+    ...cuts.map((cut) =>
       element('tr', { class: cut.outcome }, [
         cell(cut.name),
         cell(cut.length, true),
         cell(outcomeText(cut, t)),
-        cell(cut.first_unread ? unreadText(cut.first_unread, t) : ''),
+        // The reason's code as the core gave it, beside its text.
+        element('td', cut.first_unread ? { 'data-reason': cut.first_unread.reason } : {},
+          cut.first_unread ? unreadText(cut.first_unread, t) : ''),
       ]),
     ),
   );

@@ -65,6 +65,13 @@ export async function openPage(browser, url) {
   page.on('request', (request) => {
     if (loaded && !/^(blob|data):/.test(request.url())) lateRequests.push(request.url());
   });
+  // The main thread's tasks of 50 ms or more, in ms, for longestTask().
+  await page.evaluateOnNewDocument(() => {
+    window.longTasks = [];
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) window.longTasks.push(entry.duration);
+    }).observe({ type: 'longtask' });
+  });
   await page.goto(url);
   await waitForState(page, ['ready']);
   loaded = true;
@@ -78,6 +85,12 @@ function withTimeout(promise, message, ms = 10000) {
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, Math.max(ms, 0)));
+
+// The longest task the page's main thread ran since the last call, in ms;
+// 0 when none took 50 ms.
+export function longestTask(page) {
+  return page.evaluate(() => Math.max(0, ...window.longTasks.splice(0)));
+}
 
 export async function waitForState(page, states) {
   await page.waitForFunction((wanted) => wanted.includes(document.body.dataset.state), { timeout: 30000 }, states);

@@ -2,7 +2,7 @@
 // by the project's image builder, from a native build tree.
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
-import { join, resolve } from 'node:path';
+import { basename, dirname, join, resolve } from 'node:path';
 
 const top = resolve(new URL('../..', import.meta.url).pathname);
 export const nativeBuild = resolve(process.env.D88_NATIVE_BUILD ?? join(top, 'build'));
@@ -21,12 +21,106 @@ export function nativeCut(image) {
   return new Map(names.map((name) => [name, readFileSync(join(dir, name))]));
 }
 
-export function nativeJson(image) {
-  const out = execFileSync(program('tool', 'd88info'), ['--json', image], { encoding: 'utf8', maxBuffer: 1 << 28 });
-  return JSON.parse(out);
+// d88info --json's document for image, as it prints it. It is run beside
+// the image, so that the path it reports is the file name the page has.
+export function nativeJsonText(image) {
+  return execFileSync(program('tool', 'd88info'), ['--json', '--', basename(image)], {
+    cwd: dirname(image),
+    encoding: 'utf8',
+    maxBuffer: 1 << 28,
+  });
 }
 
-// The images the tests choose: two from the image builder and the bad inputs.
+export function nativeJson(image) {
+  return JSON.parse(nativeJsonText(image));
+}
+
+// A one-disk D88 image written byte by byte: tracks maps a track index to
+// its sectors in file order, each {r, data} (C and H from the track index,
+// size code 1, the data size field the data's length), laid out in track
+// order. cutAt, when given, ends the file that many bytes into the data of
+// the last track's last sector; the disk's size field still counts them all.
+function d88Image(tracks, { cutAt } = {}) {
+  const header = Buffer.alloc(0x2b0);
+  header.write('TEST', 0);
+  const records = [];
+  let offset = header.length;
+  let lastData = 0;
+  for (const [track, sectors] of [...tracks].sort(([a], [b]) => a - b)) {
+    header.writeUInt32LE(offset, 0x20 + 4 * track);
+    for (const { r, data } of sectors) {
+      const record = Buffer.alloc(16 + data.length);
+      record.set([track >> 1, track & 1, r, 1], 0);
+      record.writeUInt16LE(sectors.length, 4);
+      record.writeUInt16LE(data.length, 14);
+      record.set(data, 16);
+      records.push(record);
+      lastData = offset + 16;
+      offset += record.length;
+    }
+  }
+  header.writeUInt32LE(offset, 0x1c);
+  const image = Buffer.concat([header, ...records]);
+  return cutAt === undefined ? image : image.subarray(0, lastData + cutAt);
+}
+
+// Sectors 1 to 16 of 256 bytes, each filled with its own byte.
+function standardTrack(track) {
+  return Array.from({ length: 16 }, (_, i) => ({ r: i + 1, data: Buffer.alloc(256, track * 16 + i) }));
+}
+
+// Tracks 0 to last of standard tracks, as d88Image takes them.
+function standardTracks(last) {
+  return new Map(Array.from({ length: last + 1 }, (_, t) => [t, standardTrack(t)]));
+}
+
+// PROG reads from track 0 sector 2 through track 5: one image for every way
+// its run can end, at track 3 sector 5 (C 1 H 1 R 5) or at the start of
+// track 3, so that the page's cut table can be held against d88info's. The
+// other cuts start on tracks these images do not hold.
+function stopImages() {
+  const whole = standardTracks(5);
+  const trackAbsent = standardTracks(2);
+  const sectorNotFound = standardTracks(5);
+  sectorNotFound.set(3, standardTrack(3).filter(({ r }) => r !== 5));
+  const sectorShort = standardTracks(5);
+  sectorShort.get(3)[4].data = Buffer.alloc(100, 0x55);
+  const dataCutShort = standardTracks(3);
+  dataCutShort.set(3, standardTrack(3).slice(0, 5));
+  return {
+    whole: d88Image(whole),
+    trackAbsent: d88Image(trackAbsent),
+    sectorNotFound: d88Image(sectorNotFound),
+    sectorShort: d88Image(sectorShort),
+    dataCutShort: d88Image(dataCutShort, { cutAt: 50 }),
+  };
+}
+
+// 64 disks whose 164 track entries all point at one chain of 65 sector
+// headers: 127 KB that d88info reports in 150 MB of JSON, every track
+// listing 64 sectors, and whose first disk's map holds over 10,000 cells.
+// The chain starts with track 0's sector 2, so that PROG reads 256 bytes of
+// it and the image is cut; the other 64 headers hold no data.
+function amplifyingImage() {
+  const chain = [{ r: 2, data: Buffer.alloc(256, 0xa5) }];
+  for (let r = 18; chain.length < 65; r++) chain.push({ r, data: Buffer.alloc(0) });
+  const disk = Buffer.alloc(0x2b0 + 65 * 16 + 256);
+  disk.write('AMPLIFY', 0);
+  disk.writeUInt32LE(disk.length, 0x1c);
+  let at = 0x2b0;
+  for (let t = 0; t < 164; t++) disk.writeUInt32LE(at, 0x20 + 4 * t);
+  for (const { r, data } of chain) {
+    disk.set([0, 0, r, 1], at);
+    disk.writeUInt16LE(chain.length, at + 4);
+    disk.writeUInt16LE(data.length, at + 14);
+    disk.set(data, at + 16);
+    at += 16 + data.length;
+  }
+  return Buffer.concat(Array(64).fill(disk));
+}
+
+// The images the tests choose: two from the image builder, the bad inputs,
+// one for every way a cut can stop, and the amplifying image.
 export function makeImages() {
   const dir = join(workDir, 'images');
   mkdirSync(dir, { recursive: true });
@@ -46,5 +140,12 @@ export function makeImages() {
   // 200 MB of zeros, sparse on disk.
   writeFileSync(images.huge, '');
   truncateSync(images.huge, 200 * 1000 * 1000);
+  images.stops = {};
+  for (const [which, bytes] of Object.entries(stopImages())) {
+    images.stops[which] = join(dir, `stop-${which}.d88`);
+    writeFileSync(images.stops[which], bytes);
+  }
+  images.amplifying = join(dir, 'amplifying.d88');
+  writeFileSync(images.amplifying, amplifyingImage());
   return images;
 }

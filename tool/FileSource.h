@@ -7,8 +7,10 @@
 // sector header.
 #pragma once
 
-#include <cstdio>
 #include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <system_error>
 
 #include "ByteSource.h"
 
@@ -21,22 +23,20 @@ public:
     FileSource(const FileSource&) = delete;
     FileSource& operator=(const FileSource&) = delete;
 
-    // Opens path for reading byte-exact, closing any file open before. Only a
-    // regular file or a block device is opened, without blocking on anything
-    // else; false otherwise, with the reason in error().
-    bool open(const char* path);
-    void close();
-    bool isOpen() const;
+    // Opens path for reading byte-exact. Only a regular file or a block
+    // device is opened, without blocking on anything else.
+    std::error_code open(const char* path);
 
     std::int64_t size() const override { return size_; }
-    bool read(std::int64_t offset, unsigned char* dest, std::size_t count) override;
-    int error() const override { return error_; }
+    std::error_code read(std::int64_t offset, ByteSpan dest) override;
 
 private:
     static constexpr std::size_t kWindowSize = 32 * 1024;
 
-    bool fill(std::int64_t offset);
-    bool fail(int error);
+    void close();
+    bool isOpen() const;
+    std::error_code fill(std::int64_t offset);
+    std::error_code fail(std::error_code error);
 
 #ifdef _WIN32
     std::FILE* file_ = nullptr;
@@ -45,10 +45,12 @@ private:
     int fd_ = -1;  // read with pread: one system call per window, no seeks
 #endif
     std::int64_t size_ = 0;
-    int error_ = 0;
     std::int64_t windowStart_ = 0;  // file offset of window_[0]
     std::size_t windowLength_ = 0;  // valid bytes in window_
     unsigned char window_[kWindowSize] = {};
 };
+
+// Opens an image file as a source, or says why it cannot be read as one.
+std::unique_ptr<FileSource> openImageFile(const char* path, std::error_code& error);
 
 }  // namespace d88

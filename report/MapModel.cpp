@@ -1,0 +1,249 @@
+#include "MapModel.h"
+
+#include <algorithm>
+#include <iterator>
+#include <map>
+#include <set>
+
+namespace d88 {
+namespace {
+
+// Every state: its mark, its name and what puts a sector in it. The mark of
+// a missing sector is U+00D7.
+constexpr CellStateInfo kStates[] = {
+    {CellState::Missing, "\xC3\x97", "missing", true, nullptr},
+    {CellState::ShortData, "S", "short data", false, [](const SectorReport& s) { return s.shortData; }},
+    {CellState::OtherSizeCode, "N", "other size code", false, [](const SectorReport& s) { return s.otherSizeCode; }},
+    {CellState::RepeatedId, "R", "repeated ID", false, [](const SectorReport& s) { return s.repeated(); }},
+    {CellState::OtherId, "I", "ID other than the track's C/H", false, [](const SectorReport& s) { return s.otherId; }},
+    {CellState::Deleted, "D", "deleted data", false, [](const SectorReport& s) { return s.entry.deleted != 0; }},
+    {CellState::Status, "E", "non-zero status", false, [](const SectorReport& s) { return s.entry.status != 0; }},
+};
+
+// cellStateInfo() takes a state's row at the state's value.
+constexpr bool statesInOrder() {
+    for (std::size_t i = 0; i < std::size(kStates); ++i) {
+        if (static_cast<std::size_t>(kStates[i].state) != i) return false;
+    }
+    return true;
+}
+static_assert(statesInOrder(), "kStates lists every state once, in the order of CellState");
+
+std::size_t at(int index) { return static_cast<std::size_t>(index); }
+
+std::vector<CellState> statesOf(const SectorReport& sector) {
+    std::vector<CellState> states;
+    for (const CellStateInfo& info : kStates) {
+        if (info.holds != nullptr && info.holds(sector)) states.push_back(info.state);
+    }
+    return states;
+}
+
+// Gives each cut the first colour that no earlier cut on the same or a
+// neighbouring track has, so that runs side by side tell apart.
+std::vector<int> chooseColours(const std::vector<CutResult>& cuts) {
+    std::vector<std::set<int>> tracks(cuts.size());
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+        for (const UsedSector& used : cuts[i].sectors) tracks[i].insert(used.address.track);
+    }
+    std::vector<int> colours(cuts.size());
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+        std::vector<bool> taken(static_cast<std::size_t>(kCutPaletteSize));
+        for (std::size_t j = 0; j < i; ++j) {
+            for (int t : tracks[i]) {
+                if (tracks[j].count(t - 1) + tracks[j].count(t) + tracks[j].count(t + 1) > 0) taken[at(colours[j])] = true;
+            }
+        }
+        const auto free = std::find(taken.begin(), taken.end(), false);
+        colours[i] = free != taken.end() ? static_cast<int>(free - taken.begin())
+                                         : static_cast<int>(i) % kCutPaletteSize;
+    }
+    return colours;
+}
+
+class ModelBuilder {
+public:
+    ModelBuilder(const ImageReport& image, MapModel& model) : image_(image), disk_(image.disks.front()), model_(model) {}
+
+    void build() {
+        model_.imageName = image_.name;
+        model_.listedTracks = static_cast<int>(disk_.tracks.size());
+        const std::vector<int> colours = chooseColours(image_.cuts);
+        for (std::size_t i = 0; i < image_.cuts.size(); ++i) {
+            model_.cuts.push_back({image_.cuts[i].cut.name, colours[i], image_.cuts[i].status});
+        }
+        countRows();
+        layOutColumns();
+        std::map<int, const TrackReport*> tracks;
+        for (const TrackReport& track : disk_.tracks) tracks[track.index] = &track;
+        firstRow_.assign(model_.cuts.size(), -1);
+        for (int row = 0; row < rowCount_; ++row) {
+            const auto found = tracks.find(row);
+            model_.rows.push_back(makeRow(row, found == tracks.end() ? nullptr : found->second));
+        }
+        markUnread();
+        measure();
+    }
+
+private:
+    // A row for every track to the last one listed or holding a cut's first
+    // unread sector.
+    void countRows() {
+        for (const TrackReport& track : disk_.tracks) rowCount_ = std::max(rowCount_, track.index + 1);
+        for (const CutResult& cut : image_.cuts) {
+            const SectorAddress& unread = cut.firstUnread;
+            if (cut.status != CutStatus::Whole && unread.track >= 0 && unread.track < static_cast<int>(kTrackCount)) {
+                rowCount_ = std::max(rowCount_, unread.track + 1);
+            }
+        }
+    }
+
+    // The standard sector numbers first, in order; then every other number
+    // and repeat found, in order, each in a column of its own up to the
+    // bound and the rest in one shared column.
+    void layOutColumns() {
+        for (int r = kStandardLayout.firstSector; r <= kStandardLayout.lastSector; ++r) {
+            model_.columns.push_back({{{r, 0}}, false});
+        }
+        std::set<SectorKey> extra;
+        for (const TrackReport& track : disk_.tracks) {
+            for (const SectorReport& s : track.sectors) {
+                const SectorKey key{s.entry.r, s.repeat};
+                if (key.repeat != 0 || !isStandardSector(key.r)) extra.insert(key);
+            }
+        }
+        int own = 0;
+        for (const SectorKey& key : extra) {
+            if (own++ < kOwnExtraColumns) {
+                model_.columns.push_back({{key}, false});
+            } else {
+                if (!model_.columns.back().shared) model_.columns.push_back({{}, true});
+                model_.columns.back().keys.push_back(key);
+            }
+        }
+        for (std::size_t i = 0; i < model_.columns.size(); ++i) {
+            for (const SectorKey& key : model_.columns[i].keys) columnOf_[key] = static_cast<int>(i);
+        }
+    }
+
+    MapRow makeRow(int index, const TrackReport* track) {
+        MapRow row{index, RowKind::Present, {}, {}, {}};
+        if (track == nullptr || track->pastDiskSize) {
+            row.kind = track == nullptr ? RowKind::Absent : RowKind::PastDiskSize;
+            return row;
+        }
+        int sharedCell = -1;
+        for (const SectorReport& s : track->sectors) {
+            const int column = columnOf_.at({s.entry.r, s.repeat});
+            MapSector sector{s.entry, statesOf(s), s.cuts};
+            const bool shared = model_.columns[at(column)].shared;
+            if (shared && sharedCell >= 0) {
+                row.cells[at(sharedCell)].sectors.push_back(std::move(sector));
+                continue;
+            }
+            // The shared column's cell stands where its first sector does.
+            if (shared) sharedCell = static_cast<int>(row.cells.size());
+            row.cells.push_back({column, {std::move(sector)}, {}, {}});
+        }
+        for (MapCell& cell : row.cells) gather(cell);
+        for (int r : track->missing) row.cells.push_back({columnOf_.at({r, 0}), {}, {CellState::Missing}, {}});
+        for (const MapCell& cell : row.cells) {
+            for (CellState state : cell.states) present_.insert(state);
+        }
+        outline(row);
+        return row;
+    }
+
+    // A cell's states and cuts: those of its sectors, each once.
+    static void gather(MapCell& cell) {
+        std::set<CellState> states;
+        for (const MapSector& s : cell.sectors) {
+            states.insert(s.states.begin(), s.states.end());
+            for (int cut : s.cuts) {
+                if (std::find(cell.cuts.begin(), cell.cuts.end(), cut) == cell.cuts.end()) cell.cuts.push_back(cut);
+            }
+        }
+        cell.states.assign(states.begin(), states.end());
+    }
+
+    // Each cut's cells in the row, outlined span by span; notes the cuts
+    // whose run starts here, the first row that holds a cell of theirs.
+    void outline(MapRow& row) {
+        std::map<int, std::set<int>> columns;  // cut: the columns of its cells
+        for (const MapCell& cell : row.cells) {
+            for (int cut : cell.cuts) columns[cut].insert(cell.column);
+        }
+        for (const auto& [cut, held] : columns) {
+            if (firstRow_[at(cut)] < 0) {
+                firstRow_[at(cut)] = row.track;
+                row.starting.push_back(cut);
+            }
+            for (auto i = held.begin(); i != held.end();) {
+                auto last = i;
+                for (auto next = std::next(i); next != held.end() && *next == *last + 1; ++next) last = next;
+                row.outlines.push_back({cut, *i, *last});
+                i = std::next(last);
+            }
+        }
+    }
+
+    // The first sector each incomplete cut could not read.
+    void markUnread() {
+        for (std::size_t i = 0; i < image_.cuts.size(); ++i) {
+            const CutResult& cut = image_.cuts[i];
+            if (cut.status == CutStatus::Whole) continue;
+            const SectorAddress& unread = cut.firstUnread;
+            const auto column = columnOf_.find({unread.r, 0});
+            if (column == columnOf_.end() || unread.track < 0 || unread.track >= rowCount_) continue;
+            model_.unread.push_back({static_cast<int>(i), unread.track, column->second});
+        }
+    }
+
+    // The legend under the rows, as many entries a line as the width holds,
+    // and the sizes of the whole.
+    void measure() {
+        MapSize& size = model_.size;
+        size.gridRight = columnX(static_cast<int>(model_.columns.size()));
+        size.width = size.gridRight + kNoteWidth;
+        size.legendTop = rowY(rowCount_) + 12;
+        std::vector<LegendEntry> entries;
+        for (std::size_t i = 0; i < model_.cuts.size(); ++i) {
+            if (model_.cuts[i].status != CutStatus::NotWritten) {
+                entries.push_back({LegendKind::Cut, static_cast<int>(i), CellState::Missing, 0, 0});
+            }
+        }
+        for (const CellStateInfo& info : kStates) {
+            if (present_.count(info.state) > 0) entries.push_back({LegendKind::State, -1, info.state, 0, 0});
+        }
+        if (!model_.unread.empty()) entries.push_back({LegendKind::Unread, -1, CellState::Missing, 0, 0});
+        const std::size_t perLine = static_cast<std::size_t>(std::max(1, (size.width - 8) / kLegendEntryWidth));
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            entries[i].x = 8 + static_cast<int>(i % perLine) * kLegendEntryWidth;
+            entries[i].y = size.legendTop + static_cast<int>(i / perLine) * kLegendLineHeight;
+        }
+        const int lines = static_cast<int>((entries.size() + perLine - 1) / perLine);
+        size.height = size.legendTop + lines * kLegendLineHeight + 8;
+        model_.legend = std::move(entries);
+    }
+
+    const ImageReport& image_;
+    const DiskReport& disk_;
+    MapModel& model_;
+    int rowCount_ = 0;
+    std::map<SectorKey, int> columnOf_;
+    std::vector<int> firstRow_;  // of each cut: the first row with a cell of it, -1 before that row
+    std::set<CellState> present_;
+};
+
+}  // namespace
+
+const CellStateInfo& cellStateInfo(CellState state) { return kStates[static_cast<std::size_t>(state)]; }
+
+std::optional<MapModel> buildMapModel(const ImageReport& image) {
+    if (image.disks.empty()) return std::nullopt;
+    MapModel model{};
+    ModelBuilder(image, model).build();
+    return model;
+}
+
+}  // namespace d88

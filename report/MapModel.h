@@ -1,0 +1,148 @@
+// What a map of the report's first disk shows, decided once: its columns, its
+// rows and their cells with their states and cuts, the outline of each cut's
+// run, the first sector each incomplete cut could not read, the legend and
+// the sizes of it all. A view draws from the model and decides nothing of its
+// own; the model is built from the report alone, never from the image.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ImageReport.h"
+
+namespace d88 {
+
+// What a cell can show besides its cuts; each state has its row, in this
+// order, in the one table of states in MapModel.cpp.
+enum class CellState { Missing, ShortData, OtherSizeCode, RepeatedId, OtherId, Deleted, Status };
+
+// A state's mark, drawn in its cell so that no state rests on colour alone,
+// its name for the legend and the titles, and whether a sector is in it.
+struct CellStateInfo {
+    CellState state;
+    const char* mark;
+    const char* name;
+    bool noSector;                        // the cell stands for a sector that is not there
+    bool (*holds)(const SectorReport&);  // null for a state no sector has of itself
+};
+
+// A state's row of the one table of states, which lists them in the order
+// the legend and the titles name them.
+const CellStateInfo& cellStateInfo(CellState state);
+
+// A sector number and which of the sectors with that number in a track it
+// is: 0 for the first, 1 for the first repeat, and so on.
+struct SectorKey {
+    int r;
+    int repeat;
+    bool operator<(const SectorKey& other) const { return r != other.r ? r < other.r : repeat < other.repeat; }
+};
+
+// The columns: sectors 1 to 16 first, so that runs stay in one piece, then
+// at most kOwnExtraColumns other numbers and repeats in order, then one
+// shared column for the rest, so that the width has a bound.
+constexpr int kOwnExtraColumns = 16;
+
+struct MapColumn {
+    std::vector<SectorKey> keys;  // one, or in the shared column every key left over
+    bool shared;
+};
+
+// A sector as a cell shows it.
+struct MapSector {
+    SectorEntry entry;
+    std::vector<CellState> states;  // in the table's order
+    std::vector<int> cuts;          // indices into MapModel::cuts, as the report lists them
+};
+
+struct MapCell {
+    int column;
+    std::vector<MapSector> sectors;  // in file order: none for a missing sector, several in the shared column
+    std::vector<CellState> states;   // its sectors' states, each once, in the table's order
+    std::vector<int> cuts;           // the cuts that read its sectors, each once, in the order met
+};
+
+enum class RowKind {
+    Present,
+    Absent,        // the track has no entry
+    PastDiskSize,  // its entry lies past the disk size: read as absent
+};
+
+// A span of adjacent cells of one cut in one row.
+struct MapOutline {
+    int cut;
+    int firstColumn;
+    int lastColumn;
+};
+
+struct MapRow {
+    int track;
+    RowKind kind;
+    // The cells of its sectors in file order (the shared column's where its
+    // first sector stands), then those of its missing sectors.
+    std::vector<MapCell> cells;
+    std::vector<MapOutline> outlines;  // by cut, then left to right
+    std::vector<int> starting;         // the cuts whose first cell is in this row, in cut order
+};
+
+// The palette the cuts' colours are chosen from.
+constexpr int kCutPaletteSize = 6;
+
+struct MapCut {
+    std::string name;
+    int colour;          // index into the palette: no cut on the same or a neighbouring track before it has it
+    CutStatus status;
+};
+
+// The first sector an incomplete cut could not read, when the map has a row
+// and a column for it.
+struct UnreadMark {
+    int cut;
+    int row;
+    int column;
+};
+
+enum class LegendKind { Cut, State, Unread };
+
+struct LegendEntry {
+    LegendKind kind;
+    int cut;          // for a cut: its index into MapModel::cuts; -1 otherwise
+    CellState state;  // for a state; unused otherwise
+    int x, y;         // its top left corner
+};
+
+// Sizes and places, in pixels.
+constexpr int kCellWidth = 24;
+constexpr int kCellHeight = 15;
+constexpr int kLabelWidth = 84;  // "T 163 C81 H1" on the left of each row
+constexpr int kTop = 34;         // the title line and the column labels
+constexpr int kNoteWidth = 190;  // the cuts that start in a row, on its right
+constexpr int kLegendEntryWidth = 150;
+constexpr int kLegendLineHeight = 16;
+
+constexpr int columnX(int column) { return kLabelWidth + column * kCellWidth; }
+constexpr int rowY(int row) { return kTop + row * kCellHeight; }
+
+struct MapSize {
+    int width;
+    int height;
+    int gridRight;  // where the columns end and the notes begin
+    int legendTop;
+};
+
+struct MapModel {
+    std::string imageName;  // as the report gives it
+    int listedTracks;       // the tracks the disk's report lists
+    std::vector<MapColumn> columns;
+    std::vector<MapRow> rows;  // tracks 0 to rows.size() - 1
+    std::vector<MapCut> cuts;  // every cut of the report, in its order
+    std::vector<UnreadMark> unread;
+    std::vector<LegendEntry> legend;  // the cuts written, the states present and the unread mark if any
+    MapSize size;
+};
+
+// The map of the image's first disk; none when the image holds no disk.
+std::optional<MapModel> buildMapModel(const ImageReport& image);
+
+}  // namespace d88
