@@ -642,7 +642,9 @@ TEST_F(ReaderTest, SizeCodeDecidesTheChunkAndMustMatch) {
     Bytes expected = disk.tracks[20].sectors[0].data;
     expected.insert(expected.end(), disk.tracks[20].sectors[1].data.begin(),
                     disk.tracks[20].sectors[1].data.end());
-    EXPECT_TRUE(sameBytes(readRun({20, 10, 0, 1, 3}, 3 * 1024), expected));
+    EXPECT_TRUE(sameBytes(readRun({20, 10, 0, 1, 3}, 3 * 1024, {1, 16, 3, 2}), expected));
+    // The sectors after the first carry the layout's size code: 1 is not there.
+    EXPECT_TRUE(sameBytes(readRun({20, 10, 0, 1, 3}, 3 * 1024), disk.tracks[20].sectors[0].data));
     EXPECT_EQ(readRun({20, 10, 0, 1, 1}, 256).size(), 0u) << "another N is not read";
     for (int n : {-1, 24, 255, INT_MAX}) EXPECT_EQ(readRun({20, 10, 0, 1, n}, 1024).size(), 0u) << n;
 }

@@ -165,13 +165,13 @@ void checkRun(d88::DiskImageReader& reader, const Input& in, const RunRequest& r
         reported[reports++] = {at, e};
     });
     const int length = std::min(run.length, static_cast<int>(sizeof runBytes));
-    const int chunk = d88::nominalLength(run.start.n);
     SectorAddress at = run.start;
     int done = 0;
     std::size_t chunks = 0;
     StopReason reason = StopReason::None;
     while (done < length) {
-        const int want = std::min(chunk, length - done);
+        // The first sector's size code gives its chunk, the layout's the rest.
+        const int want = std::min(d88::nominalLength(at.n), length - done);
         const d88::SectorLookup found = reader.findSector(at);
         reason = expectedStop(found, want);
         if (reason != StopReason::None) {
