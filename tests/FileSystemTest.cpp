@@ -65,7 +65,7 @@ Bytes pattern(std::size_t size, unsigned seed) {
 }
 
 // A disk as built, or with every track's sectors out of order.
-d88test::DiskSpec stored(d88test::DiskSpec disk, bool scrambled) {
+d88test::DiskSpec arranged(d88test::DiskSpec disk, bool scrambled) {
     if (scrambled) d88test::scrambleSectors(disk);
     return disk;
 }
@@ -152,7 +152,7 @@ TEST_P(N88Forms, ListsAndReadsEveryFile) {
 
     for (bool scrambled : {false, true}) {
         SCOPED_TRACE(scrambled ? "sectors stored out of order" : "sectors in order");
-        const d88test::DiskSpec built = stored(disk.build(), scrambled);
+        const d88test::DiskSpec built = arranged(disk.build(), scrambled);
         Mounted m(built);
         const d88fs::Listing listing = d88fs::listFiles(m.reader());
         ASSERT_EQ(listing.kind, c.kind);
@@ -229,7 +229,7 @@ TEST(HuBasic, ListsAndReadsEveryFile) {
 
     for (bool scrambled : {false, true}) {
         SCOPED_TRACE(scrambled ? "sectors stored out of order" : "sectors in order");
-        const d88test::DiskSpec built = stored(disk.build(), scrambled);
+        const d88test::DiskSpec built = arranged(disk.build(), scrambled);
         Mounted m(built);
         const d88fs::Listing listing = d88fs::listFiles(m.reader());
         ASSERT_EQ(listing.kind, Kind::HuBasic);
@@ -295,7 +295,7 @@ TEST_P(FatForms, ListsAndReadsEveryFile) {
 
     for (bool scrambled : {false, true}) {
         SCOPED_TRACE(scrambled ? "sectors stored out of order" : "sectors in order");
-        const d88test::DiskSpec built = stored(disk.build(), scrambled);
+        const d88test::DiskSpec built = arranged(disk.build(), scrambled);
         Mounted m(built);
         const d88fs::Detection found = d88fs::detect(m.reader());
         ASSERT_EQ(found.kind, Kind::Fat12);
@@ -1031,7 +1031,7 @@ TEST_P(Mtools, ImagesItMakesListAndReadAsItSays) {
     const d88test::DiskSpec disk = d88test::LogicalDisk::fromRaw(form.geometry, d88test::readFile(image)).toDisk("MTOOLS");
     for (bool scrambled : {false, true}) {
         SCOPED_TRACE(scrambled ? "sectors stored out of order" : "sectors in order");
-        Mounted m(stored(disk, scrambled));
+        Mounted m(arranged(disk, scrambled));
         const d88fs::Listing listing = d88fs::listFiles(m.reader());
         ASSERT_EQ(listing.kind, Kind::Fat12);
         EXPECT_EQ(listing.geometry.sectorSize, form.geometry.sectorSize);
