@@ -1,7 +1,8 @@
 // Writes one image of each file system the tool reads, for the page's tests
 // and for trying d88cut --files: a PC-98 2HD FAT12 disk with a subdirectory,
 // a 1.44 MB FAT12 disk, an N88-BASIC 2D disk and a Hu-BASIC disk, each with
-// names that need escapes or fold to the same lower case.
+// names that need escapes or fold to the same lower case. With --bench, the
+// two large disks of the file-system benchmark instead.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -63,15 +64,40 @@ Bytes hu() {
     return d88test::buildImage({disk.build("HU")});
 }
 
+// For the benchmark: a 2HD disk filled with files, and a 1.44 MB disk whose
+// subdirectory holds 2,000 entries.
+Bytes fat2hdFull() {
+    d88test::FatDisk disk(d88test::FatForm::Pc98TwoHD);
+    for (int i = 0; i < 100; ++i) {
+        disk.addFile(-1, field("FILE" + std::to_string(i), 8), field("BIN", 3), pattern(12 * 1024, static_cast<unsigned>(i)));
+    }
+    return d88test::buildImage({disk.build("FULL")});
+}
+
+Bytes fat2000() {
+    d88test::FatDisk disk(d88test::FatForm::TwoHD18);
+    const int dir = disk.addDirectory(-1, field("MANY", 8));
+    for (int i = 0; i < 2000; ++i) {
+        disk.addFile(dir, field("F" + std::to_string(i), 8), field("TXT", 3), pattern(300, static_cast<unsigned>(i)));
+    }
+    return d88test::buildImage({disk.build("MANY")});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "Usage: %s DIRECTORY\n", argc > 0 ? argv[0] : "d88-fs-images");
+    const bool bench = argc == 3 && std::string(argv[1]) == "--bench";
+    if (argc != 2 && !bench) {
+        std::fprintf(stderr, "Usage: %s [--bench] DIRECTORY\n", argc > 0 ? argv[0] : "d88-fs-images");
         return 1;
     }
-    const std::string dir = argv[1];
+    const std::string dir = argv[argc - 1];
     try {
+        if (bench) {
+            d88test::writeFile(dir + "/fat12-2hd-full.d88", fat2hdFull());
+            d88test::writeFile(dir + "/fat12-2000-entries.d88", fat2000());
+            return 0;
+        }
         d88test::writeFile(dir + "/fat12-2hd.d88", fat2hd());
         d88test::writeFile(dir + "/fat12-1440.d88", fat144());
         d88test::writeFile(dir + "/n88-2d.d88", n88());
