@@ -92,7 +92,7 @@ std::string cutText(const CutDiff& c) {
         if (c.differingBytes > 0) text += "; ";
     }
     if (c.differingBytes > 0) {
-        text += bytes(c.differingBytes) + " of the file differ, first at offset " + std::to_string(c.firstOffset);
+        text += bytes(c.differingBytes) + (c.differingBytes == 1 ? " differs" : " differ") + " in the file, first at offset " + std::to_string(c.firstOffset);
     }
     return text;
 }
