@@ -149,12 +149,11 @@ TEST_F(DiffTest, IdenticalImagesSayNothingAndTroubleGivesTwo) {
         int status;
         std::string out, err;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"a missing image", {a(), missing}, 2, "", "d88diff: " + missing + ": cannot open: No such file or directory\n"},
         {"both missing", {missing, missing}, 2, "",
          "d88diff: " + missing + ": cannot open: No such file or directory\nd88diff: " + missing +
              ": cannot open: No such file or directory\n"},
-        {"a directory", {a(), dir.path().string()}, 2, "", "d88diff: " + dir.path().string() + ": cannot open: Is a directory\n"},
         {"one image", {a()}, 2, "", usage},
         {"three images", {a(), b(), a()}, 2, "", usage},
         {"--disk without --map", {"--disk", "1", a(), b()}, 2, "", usage},
@@ -164,6 +163,10 @@ TEST_F(DiffTest, IdenticalImagesSayNothingAndTroubleGivesTwo) {
         {"an option after --", {"--", "--json", a()}, 2, "", "d88diff: --json: cannot open: No such file or directory\n"},
         {"version", {"--version"}, 0, "d88diff " D88_VERSION "\n", ""},
     };
+#ifndef _WIN32
+    // Windows refuses to open a directory with its own words.
+    cases.push_back({"a directory", {a(), dir.path().string()}, 2, "", "d88diff: " + dir.path().string() + ": cannot open: Is a directory\n"});
+#endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const d88test::Result result = diff(c.args);
