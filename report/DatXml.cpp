@@ -14,21 +14,75 @@
 //
 // The root must be datafile, its children header, game or machine; in a game
 // every element but rom is passed over.
+//
+// libxml2 is loaded when the first XML DAT is read, not at start-up: it
+// brings ICU and the shared C++ runtime with it, whose loading would more
+// than double the time of every d88info run.
 #include "DatParse.h"
 
 #ifdef D88_HAVE_LIBXML2
 
+#include <dlfcn.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/SAX2.h>
 
 #include <cstring>
+#include <type_traits>
 
 namespace d88 {
 namespace {
 
+// The functions of libxml2 used here, from the library as loaded.
+struct LibXml2 {
+    decltype(&xmlInitParser) initParser;
+    decltype(&xmlSetExternalEntityLoader) setExternalEntityLoader;
+    decltype(&xmlCreatePushParserCtxt) createPushParserCtxt;
+    decltype(&xmlCtxtUseOptions) ctxtUseOptions;
+    decltype(&xmlParseChunk) parseChunk;
+    decltype(&xmlStopParser) stopParser;
+    decltype(&xmlFreeParserCtxt) freeParserCtxt;
+    decltype(&xmlSAX2GetLineNumber) lineNumber;
+};
+
 // Every external resource the parser would load: refused.
 xmlParserInputPtr refuseExternal(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
+
+// Loads libxml2 once; null with why when it cannot be.
+const LibXml2* loadLibXml2(std::string& why) {
+    static LibXml2 library{};
+    static std::string failure;
+    static const bool loaded = [] {
+        void* handle = dlopen(D88_LIBXML2_SONAME, RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) {
+            const char* error = dlerror();
+            failure = std::string("libxml2 cannot be loaded: ") + (error != nullptr ? error : D88_LIBXML2_SONAME);
+            return false;
+        }
+        bool all = true;
+        auto bind = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
+            if (function == nullptr) {
+                all = false;
+                failure = std::string("libxml2 has no ") + name;
+            }
+        };
+        bind(library.initParser, "xmlInitParser");
+        bind(library.setExternalEntityLoader, "xmlSetExternalEntityLoader");
+        bind(library.createPushParserCtxt, "xmlCreatePushParserCtxt");
+        bind(library.ctxtUseOptions, "xmlCtxtUseOptions");
+        bind(library.parseChunk, "xmlParseChunk");
+        bind(library.stopParser, "xmlStopParser");
+        bind(library.freeParserCtxt, "xmlFreeParserCtxt");
+        bind(library.lineNumber, "xmlSAX2GetLineNumber");
+        if (!all) return false;
+        library.initParser();
+        library.setExternalEntityLoader(refuseExternal);
+        return true;
+    }();
+    if (!loaded) why = failure;
+    return loaded ? &library : nullptr;
+}
 
 enum class Place { Document, Datafile, Header, HeaderName, Game, Other };
 
@@ -37,12 +91,8 @@ public:
     XmlReader(DatStream& in, DatBuilder& builder) : in_(in), builder_(builder) {}
 
     bool read(std::string& why) {
-        static const bool prepared = [] {
-            xmlInitParser();
-            xmlSetExternalEntityLoader(refuseExternal);
-            return true;
-        }();
-        (void)prepared;
+        xml_ = loadLibXml2(why);
+        if (xml_ == nullptr) return false;
 
         xmlSAXHandler sax;
         std::memset(&sax, 0, sizeof sax);
@@ -61,20 +111,20 @@ public:
 
         unsigned char chunk[16 * 1024];
         std::size_t n = in_.read(chunk, sizeof chunk);
-        ctxt_ = xmlCreatePushParserCtxt(&sax, this, reinterpret_cast<const char*>(chunk), static_cast<int>(n), nullptr);
+        ctxt_ = xml_->createPushParserCtxt(&sax, this, reinterpret_cast<const char*>(chunk), static_cast<int>(n), nullptr);
         if (ctxt_ == nullptr) {
             why = "the XML parser could not be set up";
             return false;
         }
         // No NOENT (entities stay unexpanded), no DTDLOAD, no HUGE (the
         // parser's own bounds on names, values and depth stay).
-        xmlCtxtUseOptions(ctxt_, XML_PARSE_NONET);
+        xml_->ctxtUseOptions(ctxt_, XML_PARSE_NONET);
         while (!failed() && (n = in_.read(chunk, sizeof chunk)) > 0) {
-            xmlParseChunk(ctxt_, reinterpret_cast<const char*>(chunk), static_cast<int>(n), 0);
+            xml_->parseChunk(ctxt_, reinterpret_cast<const char*>(chunk), static_cast<int>(n), 0);
         }
-        if (!failed() && !in_.error()) xmlParseChunk(ctxt_, nullptr, 0, 1);
+        if (!failed() && !in_.error()) xml_->parseChunk(ctxt_, nullptr, 0, 1);
         const bool wellFormed = ctxt_->wellFormed != 0;
-        xmlFreeParserCtxt(ctxt_);
+        xml_->freeParserCtxt(ctxt_);
         ctxt_ = nullptr;
         if (in_.error()) return false;
         if (!why_.empty()) {
@@ -100,8 +150,8 @@ private:
     // Keeps the first failure and stops the parser.
     void stop(const std::string& what, int line = -1) {
         if (!why_.empty()) return;
-        why_ = "line " + std::to_string(line >= 0 ? line : xmlSAX2GetLineNumber(ctxt_)) + ": " + what;
-        xmlStopParser(ctxt_);
+        why_ = "line " + std::to_string(line >= 0 ? line : xml_->lineNumber(ctxt_)) + ": " + what;
+        xml_->stopParser(ctxt_);
     }
 
     static std::string text(const xmlChar* begin, const xmlChar* end) {
@@ -225,6 +275,7 @@ private:
 
     DatStream& in_;
     DatBuilder& builder_;
+    const LibXml2* xml_ = nullptr;
     xmlParserCtxtPtr ctxt_ = nullptr;
     std::vector<Place> places_;
     std::uint32_t game_ = 0;

@@ -89,10 +89,14 @@ void addHashes(ImageReport& image, DiskImageReader& reader, ByteSource& source, 
     std::vector<Hasher> disks(image.disks.size());
     std::vector<Hasher> cleared(image.disks.size());
     std::vector<Range> ranges{{0, size, &file, -1}};
+    // A disk that spans the whole file, as most one-disk images do, has the
+    // file's hashes: its bytes are hashed once.
+    std::vector<bool> wholeFile(image.disks.size());
     for (std::size_t i = 0; i < image.disks.size(); ++i) {
         const DiskReport& disk = image.disks[i];
         const std::int64_t end = std::min<std::int64_t>(disk.offset + disk.sizeField, size);
-        ranges.push_back({disk.offset, end, &disks[i], -1});
+        wholeFile[i] = disk.offset == 0 && end == size;
+        if (!wholeFile[i]) ranges.push_back({disk.offset, end, &disks[i], -1});
         if (withWriteProtectCleared && disk.writeProtect != 0) {
             ranges.push_back({disk.offset, end, &cleared[i], disk.offset + static_cast<std::int64_t>(kWriteProtectOffset)});
         }
@@ -100,9 +104,10 @@ void addHashes(ImageReport& image, DiskImageReader& reader, ByteSource& source, 
     std::error_code error = hashRanges(source, ranges);
 
     ImageHashes hashes;
+    if (!error) hashes.file = file.finish();
     for (std::size_t i = 0; i < image.disks.size() && !error; ++i) {
         DiskHashes disk;
-        disk.bytes = disks[i].finish();
+        disk.bytes = wholeFile[i] ? hashes.file : disks[i].finish();
         if (withWriteProtectCleared && image.disks[i].writeProtect != 0) disk.writeProtectCleared = cleared[i].finish();
         error = contentDigest(reader, static_cast<int>(i), disk.content);
         hashes.disks.push_back(disk);
@@ -114,7 +119,6 @@ void addHashes(ImageReport& image, DiskImageReader& reader, ByteSource& source, 
         image.cuts.clear();
         return;
     }
-    hashes.file = file.finish();
     for (const CutResult& cut : image.cuts) {
         if (cut.status == CutStatus::NotWritten) {
             hashes.cuts.emplace_back();
