@@ -42,6 +42,7 @@ struct LibXml2 {
     decltype(&xmlParseChunk) parseChunk;
     decltype(&xmlStopParser) stopParser;
     decltype(&xmlFreeParserCtxt) freeParserCtxt;
+    decltype(&xmlFreeDoc) freeDoc;
     decltype(&xmlSAX2GetLineNumber) lineNumber;
 };
 
@@ -74,6 +75,7 @@ const LibXml2* loadLibXml2(std::string& why) {
         bind(library.parseChunk, "xmlParseChunk");
         bind(library.stopParser, "xmlStopParser");
         bind(library.freeParserCtxt, "xmlFreeParserCtxt");
+        bind(library.freeDoc, "xmlFreeDoc");
         bind(library.lineNumber, "xmlSAX2GetLineNumber");
         if (!all) return false;
         library.initParser();
@@ -124,6 +126,9 @@ public:
         }
         if (!failed() && !in_.error()) xml_->parseChunk(ctxt_, nullptr, 0, 1);
         const bool wellFormed = ctxt_->wellFormed != 0;
+        // An entity declaration makes libxml2 keep it in a document of its
+        // own even under a SAX handler; the context does not free it.
+        if (ctxt_->myDoc != nullptr) xml_->freeDoc(ctxt_->myDoc);
         xml_->freeParserCtxt(ctxt_);
         ctxt_ = nullptr;
         if (in_.error()) return false;
