@@ -107,8 +107,9 @@ void datFiles(Writer& out, const std::vector<DatFileInfo>& files) {
             out.Key("entries");
             out.Uint64(file.entries);
         } else {
+            // Its words may quote bytes of the file, which need not be UTF-8.
             out.Key("error");
-            string(out, file.error);
+            string(out, printable(file.error));
         }
         out.EndObject();
     }
