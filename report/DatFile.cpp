@@ -69,12 +69,21 @@ DatBuilder::DatBuilder(DatSet& set, const std::string& path)
     info_.path = path;
 }
 
-std::uint32_t DatBuilder::addGame(const std::string& name) {
+bool DatBuilder::addGame(const std::string& name, std::uint32_t& index, std::string& why) {
+    if (set_.games_.size() >= kMaxDatEntries) {
+        why = "more than " + std::to_string(kMaxDatEntries) + " games";
+        return false;
+    }
     set_.games_.push_back(name);
-    return static_cast<std::uint32_t>(set_.games_.size() - 1);
+    index = static_cast<std::uint32_t>(set_.games_.size() - 1);
+    return true;
 }
 
 bool DatBuilder::addRom(std::uint32_t game, const RomFields& rom, std::string& why) {
+    if (set_.entries_.size() >= kMaxDatEntries) {
+        why = "more than " + std::to_string(kMaxDatEntries) + " entries";
+        return false;
+    }
     DatEntry entry;
     entry.game = game;
     entry.dat = static_cast<std::uint32_t>(set_.files_.size());

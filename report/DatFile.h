@@ -19,6 +19,9 @@ constexpr std::int64_t kMaxDatSize = std::int64_t{256} * 1024 * 1024;
 constexpr std::size_t kMaxDatValue = 4096;
 // The deepest nesting of elements (XML) or blocks (text) taken.
 constexpr int kMaxDatDepth = 32;
+// The most games, and the most entries, held from all the DAT files of a
+// run: memory stays within a few hundred megabytes whatever the files hold.
+constexpr std::size_t kMaxDatEntries = 2000000;
 
 struct DatEntry {
     std::string name;

@@ -24,8 +24,9 @@ public:
     DatBuilder(DatSet& set, const std::string& path);
 
     void setName(const std::string& name) { info_.name = name; }
-    // A game by its name; the index its entries are given.
-    std::uint32_t addGame(const std::string& name);
+    // A game by its name, and the index its entries are given; false with
+    // why past kMaxDatEntries games.
+    bool addGame(const std::string& name, std::uint32_t& index, std::string& why);
     // Checks and takes one entry; false with why when a value is malformed.
     bool addRom(std::uint32_t game, const RomFields& rom, std::string& why);
 

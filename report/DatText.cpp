@@ -210,9 +210,10 @@ private:
             why);
         if (!ok) return false;
         if (!named) return fail(opened, describe(opened) + " without a name", why);
-        const std::uint32_t index = builder_.addGame(name);
+        std::uint32_t index = 0;
+        std::string what;
+        if (!builder_.addGame(name, index, what)) return fail(opened, what, why);
         for (const auto& [rom, line] : roms) {
-            std::string what;
             if (!builder_.addRom(index, rom, what)) {
                 why = "line " + std::to_string(line) + ": " + what;
                 return false;

@@ -203,7 +203,8 @@ private:
                         if (!r.failed()) r.stop(shown(name) + " without a name");
                         return;
                     }
-                    r.game_ = r.builder_.addGame(gameName);
+                    std::string why;
+                    if (!r.builder_.addGame(gameName, r.game_, why)) return r.stop(why);
                     ++r.games_;
                     next = Place::Game;
                 } else {
