@@ -67,7 +67,7 @@ TEST_F(InfoTest, StandardImageShowsOneDiskShortTracksAndWholeCuts) {
     const auto all = lines(result.out);
     ASSERT_GE(all.size(), 2u);
     EXPECT_EQ(all[0], "image " + image() + ": 1 disk");
-    EXPECT_EQ(all[1], "disk 0: offset 0, size 348848, media type 0x00, name \"SAMPLE\"");
+    EXPECT_EQ(linesStartingWith(result.out, "disk 0: ").at(0), "disk 0: offset 0, size 348848, media type 0x00, name \"SAMPLE\"");
     const auto tracks = linesStartingWith(result.out, "disk 0 track ");
     ASSERT_EQ(tracks.size(), 80u);
     for (int t = 0; t < 80; ++t) EXPECT_EQ(tracks[static_cast<std::size_t>(t)], "disk 0 track " + std::to_string(t) + ": sectors 1-16, size code 1");
@@ -76,7 +76,9 @@ TEST_F(InfoTest, StandardImageShowsOneDiskShortTracksAndWholeCuts) {
     EXPECT_EQ(cuts.front(), "cut PROG: 24320 bytes: whole");
     EXPECT_EQ(cuts.back(), "cut MB007: 1024 bytes: whole");
     for (const std::string& cut : cuts) EXPECT_NE(cut.find(": whole"), std::string::npos) << cut;
-    EXPECT_EQ(all.size(), 2u + 80u + 19u);
+    // The hashes of the image, the disk and each cut written follow their lines.
+    EXPECT_EQ(linesStartingWith(result.out, "hash ").size(), 1u + 1u + 19u);
+    EXPECT_EQ(all.size(), 2u + 80u + 19u + 21u);
     EXPECT_TRUE(fs::is_empty(work())) << "d88info writes no file";
 }
 
@@ -166,7 +168,7 @@ TEST_F(InfoTest, ArgumentsAndFailures) {
     };
     d88test::writeFile(image(), d88test::Bytes(100, 0));
     const std::string missing = dir.file("missing.d88");
-    const std::string usage = "Usage: " + d88info() + " [--json] [--map FILE] IMAGE...\n";
+    const std::string usage = "Usage: " + d88info() + " [--json] [--map FILE] [--dat FILE]... IMAGE...\n";
     const std::vector<Case> cases = {
         {"no argument", {}, 1, "", usage},
         {"unknown option", {"--jsn", image()}, 1, "", usage},
@@ -259,7 +261,7 @@ TEST_F(InfoTest, MapIsWrittenToTheFileGiven) {
     const Result withJson = info({"--json", "--map", "-", image()});
     EXPECT_EQ(withJson.status, 1);
     EXPECT_EQ(withJson.out, "");
-    EXPECT_EQ(withJson.err, "Usage: " + d88info() + " [--json] [--map FILE] IMAGE...\n");
+    EXPECT_EQ(withJson.err, "Usage: " + d88info() + " [--json] [--map FILE] [--dat FILE]... IMAGE...\n");
 
     const Result blocked = info({"--map", (work() / "no such dir" / "m.svg").string(), image()});
     EXPECT_EQ(blocked.status, 1);
@@ -359,7 +361,7 @@ TEST(InfoUsage, ControlBytesInTheProgramNameAreEscaped) {
     char* argv[] = {name, nullptr};
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(d88::runInfoCommand(1, argv), 1);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Usage: d88\\x1B[2Jinfo [--json] [--map FILE] IMAGE...\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Usage: d88\\x1B[2Jinfo [--json] [--map FILE] [--dat FILE]... IMAGE...\n");
 }
 
 }  // namespace

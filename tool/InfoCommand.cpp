@@ -6,8 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "DatFile.h"
+#include "DatMatch.h"
 #include "DiskMap.h"
 #include "FileSource.h"
+#include "Hashes.h"
+#include "ImageHashes.h"
 #include "ImageReport.h"
 #include "JsonReport.h"
 #include "OutputFile.h"
@@ -24,11 +28,14 @@ namespace {
 const char* const kHelp =
     "Shows what D88 disk images hold and what d88cut would cut from them.\n"
     "Prints one line per disk, one per present track with its sector IDs, and for the\n"
-    "first disk one line per cut: whole, short or not written. Writes no file unless\n"
-    "--map names one.\n"
+    "first disk one line per cut: whole, short or not written; with the size, CRC32,\n"
+    "MD5 and SHA-1 of the file, of each disk and of each cut written. Writes no file\n"
+    "unless --map names one.\n"
     "  --json      one JSON document for all the images instead of the text\n"
     "  --map FILE  also write the first disk's map of one image to FILE, as SVG;\n"
     "              with FILE -, write only the map, to standard output\n"
+    "  --dat FILE  also say which entries of the DAT file (Logiqx XML or clrmamepro\n"
+    "              text; may be given more than once) each image and disk matches\n"
     "  --          ends the options: every argument after it is an image\n"
     "  --help      this text\n"
     "  --version   the program's version\n";
@@ -36,6 +43,7 @@ const char* const kHelp =
 struct Options {
     bool json = false;
     const char* map = nullptr;
+    std::vector<const char*> dats;
     std::vector<const char*> images;
 };
 
@@ -56,6 +64,9 @@ bool parse(int argc, char** argv, Options& options) {
         } else if (std::strcmp(arg, "--map") == 0) {
             if (i + 1 >= argc || options.map != nullptr) return false;
             options.map = argv[++i];
+        } else if (std::strcmp(arg, "--dat") == 0) {
+            if (i + 1 >= argc) return false;
+            options.dats.push_back(argv[++i]);
         } else {
             return false;
         }
@@ -71,13 +82,48 @@ void reportFailure(const ImageReport& image) {
                  image.error.message().c_str());
 }
 
-// Opens path and reports on it, or says why it could not.
-ImageReport reportImageFile(const char* path) {
+// Opens path and reports on it, its hashes and, with DAT files, the entries
+// it matches; or says why it could not.
+ImageReport reportImageFile(const char* path, const DatSet* dats) {
     std::error_code error;
     const std::unique_ptr<FileSource> source = openImageFile(path, error);
     if (!source) return openFailureReport(path, error);
     DiskImageReader reader(*source);
-    return reportImage(reader, path);
+    ImageReport image = reportImage(reader, path);
+    addHashes(image, reader, *source, dats != nullptr);
+    if (dats != nullptr) addMatches(image, *dats);
+    return image;
+}
+
+// Reads every DAT file given; false, with a line on standard error for
+// each, when any could not be read.
+bool readDats(const std::vector<const char*>& paths, DatSet& dats) {
+    bool read = true;
+    for (const char* path : paths) {
+        std::error_code error;
+        const std::unique_ptr<FileSource> source = openImageFile(path, error);
+        if (!source) {
+            dats.addFailure(path, error.message());
+            std::fprintf(stderr, "d88info: %s: cannot open: %s\n", printable(path).c_str(), error.message().c_str());
+            read = false;
+        } else if (!dats.read(*source, path)) {
+            std::fprintf(stderr, "d88info: %s: cannot read DAT: %s\n", printable(path).c_str(),
+                         printable(dats.files().back().error).c_str());
+            read = false;
+        }
+    }
+    return read;
+}
+
+// The DAT files as the text shows them, before the images.
+std::string datLines(const DatSet& dats) {
+    std::string out;
+    for (const DatFileInfo& file : dats.files()) {
+        if (!file.ok) continue;
+        out += "dat " + printable(file.path) + ": " + quoted(file.name) + ", " + std::to_string(file.entries) +
+               (file.entries == 1 ? " entry\n" : " entries\n");
+    }
+    return out;
 }
 
 // Writes the image's map to target, or to standard output for "-"; never
@@ -110,7 +156,7 @@ bool writeMap(const char* target, const char* imagePath, const ImageReport& imag
 
 int runInfoCommand(int argc, char** argv) {
     const std::string program = programName(argc, argv, "d88info");
-    const std::string usage = "Usage: " + program + " [--json] [--map FILE] IMAGE...\n";
+    const std::string usage = "Usage: " + program + " [--json] [--map FILE] [--dat FILE]... IMAGE...\n";
     for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
             std::printf("%s%s", usage.c_str(), kHelp);
@@ -127,11 +173,23 @@ int runInfoCommand(int argc, char** argv) {
         return 1;
     }
 
+    std::string why;
+    if (!prepareHashing(why)) {
+        std::fprintf(stderr, "d88info: libgcrypt: cannot hash: %s\n", why.c_str());
+        return 1;
+    }
     bool failed = false;
+    DatSet datSet;
+    const DatSet* dats = nullptr;
+    if (!options.dats.empty()) {
+        failed = !readDats(options.dats, datSet);
+        dats = &datSet;
+    }
     std::unique_ptr<JsonStream> json;
-    if (options.json) json = std::make_unique<JsonStream>(stdout);
+    if (options.json) json = std::make_unique<JsonStream>(stdout, dats != nullptr ? &dats->files() : nullptr);
+    if (dats != nullptr && !json && !mapToStdout(options)) std::fputs(datLines(*dats).c_str(), stdout);
     for (const char* path : options.images) {
-        const ImageReport image = reportImageFile(path);
+        const ImageReport image = reportImageFile(path, dats);
         if (image.status != ImageStatus::Ok) {
             reportFailure(image);
             failed = true;
