@@ -56,6 +56,17 @@ std::string diskHashLines(const ImageReport& image, std::size_t disk) {
     return out;
 }
 
+std::string fileHashLines(const ImageReport& image, std::size_t disk) {
+    if (!image.hashes || disk >= image.hashes->disks.size() || !image.disks[disk].fileSystem) return "";
+    const std::vector<FileReport>& files = image.disks[disk].fileSystem->files;
+    const std::vector<HashSet>& hashes = image.hashes->disks[disk].files;
+    std::string out;
+    for (std::size_t i = 0; i < files.size() && i < hashes.size(); ++i) {
+        out += "hash disk " + std::to_string(disk) + " file " + files[i].outputPath + ": " + hashText(hashes[i]) + "\n";
+    }
+    return out;
+}
+
 std::string cutHashLines(const ImageReport& image, std::size_t cut) {
     if (!image.hashes || cut >= image.hashes->cuts.size() || !image.hashes->cuts[cut]) return "";
     return "hash cut " + std::string(image.cuts[cut].cut.name) + ": " + hashText(*image.hashes->cuts[cut]) + "\n";

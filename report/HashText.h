@@ -16,6 +16,8 @@ std::string hashText(const HashSet& hashes);
 std::string imageHashLines(const ImageReport& image);
 // After a disk's line: its hashes, its content digest and its matches.
 std::string diskHashLines(const ImageReport& image, std::size_t disk);
+// After a disk's file-system lines: the hashes of each of its files.
+std::string fileHashLines(const ImageReport& image, std::size_t disk);
 // After a cut's line: the hashes of its file, when it is written.
 std::string cutHashLines(const ImageReport& image, std::size_t cut);
 

@@ -129,7 +129,10 @@ void addHashes(ImageReport& image, DiskImageReader& reader, ByteSource& source, 
         disk.bytes = wholeFile[i] ? hashes.file : disks[i].finish();
         if (withWriteProtectCleared && image.disks[i].writeProtect != 0) disk.writeProtectCleared = cleared[i].finish();
         error = contentDigest(reader, static_cast<int>(i), disk.content);
-        hashes.disks.push_back(disk);
+        if (image.disks[i].fileSystem) {
+            for (const FileReport& f : image.disks[i].fileSystem->files) disk.files.push_back(hashBytes(f.data.bytes));
+        }
+        hashes.disks.push_back(std::move(disk));
     }
     if (error) {
         image.status = ImageStatus::CannotRead;

@@ -1,6 +1,6 @@
 // The hashes an image report carries: of the image file, of each disk as a
-// standalone one-disk file would hold it, of each cut's file, and each disk's
-// content digest. Computed once, into the report, by addHashes (the d88hash
+// standalone one-disk file would hold it, of each cut's file and each file of
+// a disk's file system, and each disk's content digest. Computed once, into the report, by addHashes (the d88hash
 // library); the renderings only show them.
 #pragma once
 
@@ -23,6 +23,7 @@ struct DiskHashes {
     // The same bytes with the write-protect byte 0, when asked for and the
     // byte is not 0.
     std::optional<HashSet> writeProtectCleared;
+    std::vector<HashSet> files;  // of the files of its file system, as they are written
 };
 
 struct ImageHashes {

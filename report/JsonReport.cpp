@@ -185,7 +185,8 @@ private:
         out_.EndArray();
         key("file_system");
         if (d.fileSystem) {
-            fileSystem(*d.fileSystem);
+            const bool hashed = image.hashes && index < image.hashes->disks.size();
+            fileSystem(*d.fileSystem, hashed ? &image.hashes->disks[index].files : nullptr);
         } else {
             out_.Null();
         }
@@ -204,7 +205,7 @@ private:
         out_.EndArray();
     }
 
-    void fileSystem(const FileSystemReport& report) {
+    void fileSystem(const FileSystemReport& report, const std::vector<HashSet>* fileHashes) {
         const d88fs::Listing& listing = report.listing;
         out_.StartObject();
         field("type", d88fs::kindName(listing.kind));
@@ -233,12 +234,15 @@ private:
         sectorRefs("unowned_sectors", listing.unownedSectors);
         key("files");
         out_.StartArray();
-        for (const FileReport& f : report.files) file(listing.entries[f.entry], f);
+        for (std::size_t i = 0; i < report.files.size(); ++i) {
+            const bool hashed = fileHashes != nullptr && i < fileHashes->size();
+            file(listing.entries[report.files[i].entry], report.files[i], hashed ? &(*fileHashes)[i] : nullptr);
+        }
         out_.EndArray();
         out_.EndObject();
     }
 
-    void file(const d88fs::Entry& entry, const FileReport& f) {
+    void file(const d88fs::Entry& entry, const FileReport& f, const HashSet* hashes) {
         out_.StartObject();
         key("name");
         bytes(std::string(entry.name.begin(), entry.name.end()));
@@ -284,6 +288,10 @@ private:
             addressFields(f.data.stopSector.address);
             field("reason", reasonCode(f.data.reason));
             out_.EndObject();
+        }
+        if (hashes != nullptr) {
+            key("hashes");
+            json::hashes(out_, *hashes);
         }
         sectorRefs("sectors", entry.sectors);
         out_.EndObject();

@@ -109,7 +109,10 @@ std::string renderText(const ImageReport& image) {
         for (const TrackReport& track : disk.tracks) {
             out += prefix + " track " + std::to_string(track.index) + ": " + trackText(track) + "\n";
         }
-        if (disk.fileSystem) out += fileSystemText(prefix, *disk.fileSystem);
+        if (disk.fileSystem) {
+            out += fileSystemText(prefix, *disk.fileSystem);
+            out += fileHashLines(image, static_cast<std::size_t>(&disk - image.disks.data()));
+        }
     }
     for (std::size_t i = 0; i < image.cuts.size(); ++i) out += cutText(image.cuts[i]) + "\n" + cutHashLines(image, i);
     return out;

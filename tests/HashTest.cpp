@@ -15,6 +15,7 @@
 
 #include "FailingSource.h"
 #include "Hashes.h"
+#include "FsImageBuilder.h"
 #include "ImageBuilder.h"
 #include "ImageHashes.h"
 #include "ImageReport.h"
@@ -128,6 +129,43 @@ TEST(Hashes, AgreeWithSha1sumMd5sumAndZlibForTheImageEachDiskAndEveryCut) {
         EXPECT_EQ(hashes[i]["md5"], tools[i].md5);
         EXPECT_EQ(hashes[i]["sha1"], tools[i].sha1);
     }
+}
+
+// Each file of a disk's file system against the file d88cut --files writes,
+// a damaged one (its chain runs into a free cluster) as written, zero-filled.
+TEST(Hashes, AgreeWithTheToolsForTheFilesOfAFileSystem) {
+    if (!toolsPresent()) GTEST_SKIP() << "sha1sum, md5sum or python3 not found";
+    d88test::TempDir dir;
+    fs::create_directory(dir.path() / "work");
+    d88test::FatDisk disk(d88test::FatForm::Pc98TwoHD);
+    const Bytes three(3 * 1024, 0x5A);
+    const int bent = disk.addFile(-1, d88test::field(Bytes{'B', 'E', 'N', 'T'}, 8), d88test::field(Bytes{}, 3), three);
+    const int sub = disk.addDirectory(-1, d88test::field(Bytes{'S', 'U', 'B'}, 8));
+    disk.addFile(sub, d88test::field(Bytes{'I', 'N'}, 8), d88test::field(Bytes{'T', 'X', 'T'}, 3), Bytes(700, 0x33));
+    disk.setFat(disk.files()[static_cast<std::size_t>(bent)].clusters[0], 900);
+    const std::string imagePath = dir.file("fat.d88");
+    d88test::writeFile(imagePath, d88test::buildImage({disk.build()}));
+
+    const d88test::Result info = d88test::runProgram(d88test::programPath(D88INFO_PATH), {"--json", imagePath}, dir.path(), dir);
+    ASSERT_EQ(info.status, 0) << info.err;
+    const json files = json::parse(info.out)["images"][0]["disks"][0]["file_system"]["files"];
+    ASSERT_EQ(files.size(), 2u);
+    const d88test::Result cut = d88test::runProgram(d88test::programPath(D88CUT_PATH), {"--files", imagePath},
+                                                    dir.path() / "work", dir);
+    EXPECT_EQ(cut.status, 1) << "the bent file is short";
+    std::vector<std::string> paths;
+    for (const json& f : files) paths.push_back((dir.path() / "work" / f["output_name"].get<std::string>()).string());
+    const std::vector<ToolHashes> tools = toolHashes(paths, dir);
+    ASSERT_EQ(tools.size(), paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(paths[i]);
+        const json& hashes = files[i]["hashes"];
+        EXPECT_EQ(hashes["size"].get<std::uintmax_t>(), fs::file_size(paths[i]));
+        EXPECT_EQ(hashes["crc32"], tools[i].crc32);
+        EXPECT_EQ(hashes["md5"], tools[i].md5);
+        EXPECT_EQ(hashes["sha1"], tools[i].sha1);
+    }
+    EXPECT_EQ(files[0]["hashes"]["size"], 3 * 1024);
 }
 
 TEST(Hashes, CrcIsTheZlibOneOfAKnownString) {
