@@ -189,6 +189,30 @@ void disk(Writer& out, const DiskDiff& d) {
     out.EndObject();
 }
 
+void file(Writer& out, const FileDiff& f) {
+    static const char* const kPresence[] = {"only_in_a", "only_in_b", "data_differs"};
+    out.StartObject();
+    out.Key("disk");
+    out.Int(f.disk);
+    out.Key("output_name");
+    out.String(f.path.data(), static_cast<rapidjson::SizeType>(f.path.size()));
+    out.Key("state");
+    out.String(kPresence[static_cast<int>(f.presence)]);
+    for (const auto& [key, size] : {std::pair{"size_a", f.sizeA}, std::pair{"size_b", f.sizeB}}) {
+        out.Key(key);
+        if (size < 0) {
+            out.Null();
+        } else {
+            out.Int64(size);
+        }
+    }
+    out.Key("differing_bytes");
+    out.Int64(f.differingBytes);
+    out.Key("first_offset");
+    out.Int64(f.firstOffset);
+    out.EndObject();
+}
+
 void cut(Writer& out, const CutDiff& c) {
     out.StartObject();
     out.Key("name");
@@ -244,6 +268,10 @@ std::string renderDiffJson(const DiffReport& report) {
         for (const CutDiff& c : report.cuts) {
             if (c.differs()) cut(out, c);
         }
+        out.EndArray();
+        out.Key("files");
+        out.StartArray();
+        for (const FileDiff& f : report.files) file(out, f);
         out.EndArray();
     }
     out.EndObject();

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <tuple>
 
+#include "FileSystemReport.h"
 #include "TrackSectors.h"
 
 namespace d88 {
@@ -170,6 +172,48 @@ CutDiff compareCut(const CutResult& a, const CutResult& b) {
     return diff;
 }
 
+// The files of the file systems on disk of both images that are not the
+// same, matched by the path d88cut --files writes them to.
+void compareFiles(DiskImageReader& a, DiskImageReader& b, int disk, std::vector<FileDiff>& out) {
+    a.selectDisk(disk);
+    const std::optional<FileSystemReport> filesA = reportFileSystem(a);
+    b.selectDisk(disk);
+    const std::optional<FileSystemReport> filesB = reportFileSystem(b);
+    std::map<std::string, const FileReport*> inB;
+    if (filesB) {
+        for (const FileReport& f : filesB->files) inB.emplace(f.outputPath, &f);
+    }
+    if (filesA) {
+        for (const FileReport& f : filesA->files) {
+            const auto other = inB.find(f.outputPath);
+            const auto sizeA = static_cast<std::int64_t>(f.data.bytes.size());
+            if (other == inB.end()) {
+                out.push_back({disk, f.outputPath, FilePresence::OnlyInA, sizeA, -1, 0, -1});
+                continue;
+            }
+            const std::vector<unsigned char>& x = f.data.bytes;
+            const std::vector<unsigned char>& y = other->second->data.bytes;
+            FileDiff diff{disk, f.outputPath, FilePresence::Both, sizeA, static_cast<std::int64_t>(y.size()), 0, -1};
+            const std::size_t common = std::min(x.size(), y.size());
+            for (std::size_t i = 0; i < common; ++i) {
+                if (x[i] == y[i]) continue;
+                if (diff.firstOffset < 0) diff.firstOffset = static_cast<std::int64_t>(i);
+                ++diff.differingBytes;
+            }
+            if (diff.firstOffset < 0 && x.size() != y.size()) diff.firstOffset = static_cast<std::int64_t>(common);
+            inB.erase(other);
+            if (diff.firstOffset >= 0) out.push_back(diff);
+        }
+    }
+    if (filesB) {
+        for (const FileReport& f : filesB->files) {
+            if (inB.count(f.outputPath) != 0) {
+                out.push_back({disk, f.outputPath, FilePresence::OnlyInB, -1, static_cast<std::int64_t>(f.data.bytes.size()), 0, -1});
+            }
+        }
+    }
+}
+
 }  // namespace
 
 int TrackDiff::sameSectors() const {
@@ -187,11 +231,11 @@ bool DiskDiff::differs() const {
 
 bool DiffReport::differs() const {
     return std::any_of(disks.begin(), disks.end(), [](const DiskDiff& d) { return d.differs(); }) ||
-           std::any_of(cuts.begin(), cuts.end(), [](const CutDiff& c) { return c.differs(); });
+           std::any_of(cuts.begin(), cuts.end(), [](const CutDiff& c) { return c.differs(); }) || !files.empty();
 }
 
 DiffReport compareImages(DiskImageReader& a, DiskImageReader& b, const std::string& nameA, const std::string& nameB) {
-    DiffReport report{{nameA, ImageStatus::Ok, {}, a.diskCount()}, {nameB, ImageStatus::Ok, {}, b.diskCount()}, {}, {}};
+    DiffReport report{{nameA, ImageStatus::Ok, {}, a.diskCount()}, {nameB, ImageStatus::Ok, {}, b.diskCount()}, {}, {}, {}};
     auto failed = [&] {
         for (auto [reader, side] : {std::pair{&a, &report.a}, std::pair{&b, &report.b}}) {
             if (reader->error()) {
@@ -201,6 +245,7 @@ DiffReport compareImages(DiskImageReader& a, DiskImageReader& b, const std::stri
         }
         report.disks.clear();
         report.cuts.clear();
+        report.files.clear();
         return report;
     };
     if (a.error() || b.error()) return failed();
@@ -213,9 +258,11 @@ DiffReport compareImages(DiskImageReader& a, DiskImageReader& b, const std::stri
     const std::vector<CutResult> cutsA = runCuts(a), cutsB = runCuts(b);
     if (a.error() || b.error()) return failed();
     for (std::size_t i = 0; i < cutsA.size() && i < cutsB.size(); ++i) report.cuts.push_back(compareCut(cutsA[i], cutsB[i]));
+    for (int d = 0; d < std::min(a.diskCount(), b.diskCount()); ++d) compareFiles(a, b, d, report.files);
+    if (a.error() || b.error()) return failed();
     return report;
 }
 
-DiffReport diffFailure(const DiffSide& a, const DiffSide& b) { return {a, b, {}, {}}; }
+DiffReport diffFailure(const DiffSide& a, const DiffSide& b) { return {a, b, {}, {}, {}}; }
 
 }  // namespace d88

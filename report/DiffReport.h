@@ -81,6 +81,19 @@ struct CutDiff {
     bool differs() const { return statusA != statusB || bytesReadA != bytesReadB || differingBytes > 0; }
 };
 
+// A file of a disk's file system, by its output path, that is not the same
+// in both images.
+enum class FilePresence { OnlyInA, OnlyInB, Both };
+
+struct FileDiff {
+    int disk;
+    std::string path;
+    FilePresence presence;
+    std::int64_t sizeA, sizeB;       // the files as written, -1 for the side without it
+    std::int64_t differingBytes;     // of the bytes both have
+    std::int64_t firstOffset;        // of a byte that differs, or where one file ends; -1 when none
+};
+
 struct DiffSide {
     std::string path;
     ImageStatus status;
@@ -92,6 +105,7 @@ struct DiffReport {
     DiffSide a, b;
     std::vector<DiskDiff> disks;  // disk 0 to the last disk of either
     std::vector<CutDiff> cuts;    // every cut, from each image's first disk
+    std::vector<FileDiff> files;  // the files that differ, disk by disk, in A's directory order then B's
     bool ok() const { return a.status == ImageStatus::Ok && b.status == ImageStatus::Ok; }
     bool differs() const;
 };

@@ -97,6 +97,21 @@ std::string cutText(const CutDiff& c) {
     return text;
 }
 
+std::string fileText(const FileDiff& f) {
+    std::string text = "disk " + std::to_string(f.disk) + " file " + f.path + ": ";
+    if (f.presence == FilePresence::OnlyInA) return text + "only in A";
+    if (f.presence == FilePresence::OnlyInB) return text + "only in B";
+    if (f.sizeA != f.sizeB) {
+        text += std::to_string(f.sizeA) + " bytes in A, " + std::to_string(f.sizeB) + " in B";
+        if (f.differingBytes > 0) text += "; ";
+    }
+    if (f.differingBytes > 0) {
+        text += std::to_string(f.differingBytes) + (f.differingBytes == 1 ? " byte differs" : " bytes differ") +
+                ", first at offset " + std::to_string(f.firstOffset);
+    }
+    return text;
+}
+
 }  // namespace
 
 const char* sectorFieldName(SectorField field) {
@@ -148,6 +163,7 @@ std::string renderDiffText(const DiffReport& report) {
     for (const CutDiff& c : report.cuts) {
         if (c.differs()) out += cutText(c) + "\n";
     }
+    for (const FileDiff& f : report.files) out += fileText(f) + "\n";
     return out;
 }
 

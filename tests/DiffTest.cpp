@@ -13,6 +13,7 @@
 
 #include "DiffReport.h"
 #include "FailingSource.h"
+#include "FsImageBuilder.h"
 #include "ImageBuilder.h"
 #include "MemorySource.h"
 #include "RunProgram.h"
@@ -106,6 +107,38 @@ TEST_F(DiffTest, EachEditIsReportedAsExactlyThatEdit) {
         const json parsed = json::parse(diff({"--json", a(), b()}).out);
         EXPECT_EQ(parsed["differs"], c.status == 1);
     }
+}
+
+// Files of a disk's file system, matched by the path d88cut --files gives
+// them: one changed in a byte, one added.
+TEST_F(DiffTest, FilesOfAFileSystemThatDifferAreNamed) {
+    using d88test::Bytes;
+    auto disk = [](bool edited) {
+        d88test::N88Disk n88;
+        const Bytes one(256 * 3, 0x11);
+        Bytes two(256 * 2, 0x22);
+        if (edited) two[300] = 0x23;
+        n88.add(d88test::field(Bytes{'O', 'N', 'E'}, 6), d88test::field(Bytes{}, 3), 0x00, one);
+        n88.add(d88test::field(Bytes{'T', 'W', 'O'}, 6), d88test::field(Bytes{}, 3), 0x00, two);
+        if (edited) n88.add(d88test::field(Bytes{'T', 'H', 'R', 'E', 'E'}, 6), d88test::field(Bytes{}, 3), 0x00, Bytes(100, 0x33));
+        return n88.build();
+    };
+    write({disk(false)}, {disk(true)});
+    const d88test::Result result = diff({a(), b()});
+    EXPECT_EQ(result.status, 1);
+    const std::vector<std::string> out = lines(result.out);
+    EXPECT_NE(std::find(out.begin(), out.end(), "disk 0 file TWO: 1 byte differs, first at offset 300"), out.end()) << result.out;
+    EXPECT_NE(std::find(out.begin(), out.end(), "disk 0 file THREE: only in B"), out.end()) << result.out;
+    EXPECT_EQ(std::count_if(out.begin(), out.end(), [](const std::string& l) { return l.find(" file ") != std::string::npos; }), 2);
+    const json files = json::parse(diff({"--json", a(), b()}).out)["files"];
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0]["output_name"], "TWO");
+    EXPECT_EQ(files[0]["state"], "data_differs");
+    EXPECT_EQ(files[0]["first_offset"], 300);
+    EXPECT_EQ(files[1]["output_name"], "THREE");
+    EXPECT_EQ(files[1]["state"], "only_in_b");
+    EXPECT_TRUE(files[1]["size_a"].is_null());
+    EXPECT_EQ(files[1]["size_b"], 256);
 }
 
 TEST_F(DiffTest, TheJsonGivesEachDifferenceWithItsPlace) {
