@@ -6,6 +6,7 @@
 
 #include "DiffText.h"
 #include "Printable.h"
+#include "SvgText.h"
 
 namespace d88 {
 namespace {
@@ -29,21 +30,6 @@ constexpr StateLook kLooks[] = {
 };
 const StateLook& look(SectorState state) { return kLooks[static_cast<std::size_t>(state)]; }
 
-std::string escapeXml(const std::string& text) {
-    std::string out;
-    for (const char ch : text) {
-        switch (ch) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += ch;
-        }
-    }
-    return out;
-}
-
-std::string attr(const char* name, int value) { return std::string(" ") + name + "=\"" + std::to_string(value) + "\""; }
 
 std::string keyLabel(const SectorKey& key) {
     return std::to_string(key.r) + (key.repeat > 0 ? "+" + std::to_string(key.repeat) : "");
@@ -162,7 +148,7 @@ std::string renderDiffMap(const DiffReport& report, int disk) {
         const int y = rowTop(row.track);
         const std::string track = "track " + std::to_string(row.track);
         out += "<text" + attr("x", kLabelWidth - 4) + attr("y", y + kCellHeight - 4) + " class=\"l\">T" +
-               std::to_string(row.track) + " C" + std::to_string(row.track / 2) + " H" + std::to_string(row.track % 2) + "</text>\n";
+               std::to_string(row.track) + " C" + std::to_string(cylinderOf(row.track)) + " H" + std::to_string(headOf(row.track)) + "</text>\n";
         if (row.kind != DiffRowKind::Both) {
             std::string cls = "a", why = "absent in both";
             if (row.kind != DiffRowKind::Neither) {

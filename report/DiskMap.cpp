@@ -9,6 +9,7 @@
 #include "FileMapModel.h"
 #include "MapModel.h"
 #include "Printable.h"
+#include "SvgText.h"
 
 namespace d88 {
 namespace {
@@ -19,27 +20,12 @@ const char* const kCutColours[] = {"#E69F00", "#56B4E9", "#009E73", "#F0E442", "
 static_assert(std::size(kCutColours) == kPaletteSize, "a colour for every palette index");
 constexpr const char* kUnreadColour = "#D55E00";
 
-std::string escapeXml(const std::string& text) {
-    std::string out;
-    for (const char ch : text) {
-        switch (ch) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += ch;
-        }
-    }
-    return out;
-}
-
 std::string hex(std::int64_t value) {
     char text[24];
     std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
     return text;
 }
 
-std::string attr(const char* name, int value) { return std::string(" ") + name + "=\"" + std::to_string(value) + "\""; }
 
 std::size_t at(int index) { return static_cast<std::size_t>(index); }
 
@@ -145,7 +131,7 @@ private:
     void writeRow(const MapRow& row) {
         const int y = rowY(row.track);
         out_ += "<text" + attr("x", kLabelWidth - 4) + attr("y", y + kCellHeight - 4) + " class=\"l\">T" +
-                std::to_string(row.track) + " C" + std::to_string(row.track / 2) + " H" + std::to_string(row.track % 2) +
+                std::to_string(row.track) + " C" + std::to_string(cylinderOf(row.track)) + " H" + std::to_string(headOf(row.track)) +
                 "</text>\n";
         if (row.kind != RowKind::Present) {
             const char* why = row.kind == RowKind::Absent ? "track absent" : "entry past the disk size: read as absent";

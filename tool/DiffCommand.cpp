@@ -1,6 +1,5 @@
 #include "DiffCommand.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,16 +45,6 @@ struct Options {
     bool diskGiven = false;
     std::vector<const char*> images;
 };
-
-bool parseDisk(const char* text, int& disk) {
-    if (text[0] < '0' || text[0] > '9') return false;
-    errno = 0;
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (errno != 0 || *end != '\0' || value < 0 || value >= kMaxDisks) return false;
-    disk = static_cast<int>(value);
-    return true;
-}
 
 bool parse(int argc, char** argv, Options& options) {
     bool optionsEnded = false;
