@@ -1,6 +1,7 @@
 // What the fuzz targets share: a check that names the property that failed
 // before it aborts, so that a finding replayed from the corpus says at once
-// what broke, and the disks of an image found from its bytes alone.
+// what broke, the disks of an image found from its bytes alone, and why a
+// sector found by a lookup cannot give the bytes asked of it.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 
 #include "D88Layout.h"
+#include "DiskImageReader.h"
 
 #define D88_CHECK(holds)                                                                         \
     do {                                                                                         \
@@ -42,6 +44,20 @@ inline DiskStarts diskStarts(const std::uint8_t* data, std::size_t size) {
         if (at > 0x7FFFFFFF) break;
     }
     return starts;
+}
+
+// Why a run that looked up found at its step cannot take want bytes there,
+// or None when it can.
+inline d88::StopReason expectedStop(const d88::SectorLookup& found, int want) {
+    switch (found.status) {
+        case d88::Lookup::TrackAbsent: return d88::StopReason::TrackAbsent;
+        case d88::Lookup::NotFound: return d88::StopReason::SectorNotFound;
+        case d88::Lookup::ReadError: return d88::StopReason::ReadError;
+        case d88::Lookup::Found:
+        case d88::Lookup::CutShort: break;
+    }
+    if (found.sector.available >= want) return d88::StopReason::None;
+    return found.sector.dataSize < want ? d88::StopReason::SectorShort : d88::StopReason::DataCutOff;
 }
 
 }  // namespace d88fuzz

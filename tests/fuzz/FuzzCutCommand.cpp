@@ -25,20 +25,6 @@ bool sameAddress(const d88::SectorAddress& a, const d88::SectorAddress& b) {
     return a.track == b.track && a.c == b.c && a.h == b.h && a.r == b.r && a.n == b.n;
 }
 
-// Why a run that found found at its step cannot take want bytes there, or
-// None when it can.
-d88::StopReason expectedStop(const d88::SectorLookup& found, int want) {
-    switch (found.status) {
-        case d88::Lookup::TrackAbsent: return d88::StopReason::TrackAbsent;
-        case d88::Lookup::NotFound: return d88::StopReason::SectorNotFound;
-        case d88::Lookup::ReadError: return d88::StopReason::ReadError;
-        case d88::Lookup::Found:
-        case d88::Lookup::CutShort: break;
-    }
-    if (found.sector.available >= want) return d88::StopReason::None;
-    return found.sector.dataSize < want ? d88::StopReason::SectorShort : d88::StopReason::DataCutOff;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -76,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const d88::RunRequest request = cut.run();
         const int chunk = d88::nominalLength(request.start.n);
         if (decidedUnwritten &&
-            expectedStop(fresh.findSector(request.start), std::min(chunk, request.length)) != d88::StopReason::None) {
+            d88fuzz::expectedStop(fresh.findSector(request.start), std::min(chunk, request.length)) != d88::StopReason::None) {
             D88_CHECK(noFile(cut));
             continue;
         }
@@ -114,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const d88::SectorLookup found = fresh.findSector(step);
             D88_CHECK(sameAddress(result.firstUnread, step));
             D88_CHECK(result.chunk == want);
-            D88_CHECK(result.reason == expectedStop(found, want));
+            D88_CHECK(result.reason == d88fuzz::expectedStop(found, want));
             if (found.status == d88::Lookup::Found || found.status == d88::Lookup::CutShort) {
                 D88_CHECK(result.stopped.dataOffset == found.sector.dataOffset &&
                           result.stopped.dataSize == found.sector.dataSize &&

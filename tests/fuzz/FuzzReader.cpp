@@ -141,20 +141,6 @@ void checkLookup(d88::DiskImageReader& reader, const Input& in, const SectorAddr
     }
 }
 
-// Why a run that looked up found at its step cannot take want bytes there,
-// or None when it can.
-StopReason expectedStop(const d88::SectorLookup& found, int want) {
-    switch (found.status) {
-        case Lookup::TrackAbsent: return StopReason::TrackAbsent;
-        case Lookup::NotFound: return StopReason::SectorNotFound;
-        case Lookup::ReadError: return StopReason::ReadError;
-        case Lookup::Found:
-        case Lookup::CutShort: break;
-    }
-    if (found.sector.available >= want) return StopReason::None;
-    return found.sector.dataSize < want ? StopReason::SectorShort : StopReason::DataCutOff;
-}
-
 // readRun is the chain of findSector lookups from its first address on,
 // stepped by nextSector through the run's layout: what it read, where it
 // stopped and why, and the sectors it reported.
@@ -173,7 +159,7 @@ void checkRun(d88::DiskImageReader& reader, const Input& in, const RunRequest& r
         // The first sector's size code gives its chunk, the layout's the rest.
         const int want = std::min(d88::nominalLength(at.n), length - done);
         const d88::SectorLookup found = reader.findSector(at);
-        reason = expectedStop(found, want);
+        reason = d88fuzz::expectedStop(found, want);
         if (reason != StopReason::None) {
             D88_CHECK(sameAddress(result.stop, at));
             D88_CHECK(result.chunk == want);
