@@ -11,13 +11,15 @@ namespace {
 // Every state: its mark, its name and what puts a sector in it. The mark of
 // a missing sector is U+00D7.
 constexpr CellStateInfo kStates[] = {
-    {CellState::Missing, "\xC3\x97", "missing", true, nullptr},
-    {CellState::ShortData, "S", "short data", false, [](const SectorReport& s) { return s.shortData; }},
-    {CellState::OtherSizeCode, "N", "other size code", false, [](const SectorReport& s) { return s.otherSizeCode; }},
-    {CellState::RepeatedId, "R", "repeated ID", false, [](const SectorReport& s) { return s.repeated(); }},
-    {CellState::OtherId, "I", "ID other than the track's C/H", false, [](const SectorReport& s) { return s.otherId; }},
-    {CellState::Deleted, "D", "deleted data", false, [](const SectorReport& s) { return s.entry.deleted != 0; }},
-    {CellState::Status, "E", "non-zero status", false, [](const SectorReport& s) { return s.entry.status != 0; }},
+    {CellState::Missing, "missing", "\xC3\x97", "missing", true, nullptr},
+    {CellState::ShortData, "short_data", "S", "short data", false, [](const SectorReport& s) { return s.shortData; }},
+    {CellState::OtherSizeCode, "other_size_code", "N", "other size code", false,
+     [](const SectorReport& s) { return s.otherSizeCode; }},
+    {CellState::RepeatedId, "repeated_id", "R", "repeated ID", false, [](const SectorReport& s) { return s.repeated(); }},
+    {CellState::OtherId, "other_id", "I", "ID other than the track's C/H", false,
+     [](const SectorReport& s) { return s.otherId; }},
+    {CellState::Deleted, "deleted", "D", "deleted data", false, [](const SectorReport& s) { return s.entry.deleted != 0; }},
+    {CellState::Status, "status", "E", "non-zero status", false, [](const SectorReport& s) { return s.entry.status != 0; }},
 };
 
 // cellStateInfo() takes a state's row at the state's value.
@@ -61,16 +63,27 @@ std::vector<int> chooseColours(const std::vector<CutResult>& cuts) {
     return colours;
 }
 
+const std::vector<CutResult>& noCuts() {
+    static const std::vector<CutResult> none;
+    return none;
+}
+
 class ModelBuilder {
 public:
-    ModelBuilder(const ImageReport& image, MapModel& model) : image_(image), disk_(image.disks.front()), model_(model) {}
+    // The cuts are those of the first disk, the only one they read.
+    ModelBuilder(const ImageReport& image, int disk, MapModel& model)
+        : image_(image),
+          disk_(image.disks[at(disk)]),
+          cuts_(disk == 0 ? image.cuts : noCuts()),
+          model_(model) {}
 
     void build() {
         model_.imageName = image_.name;
+        model_.disk = disk_.index;
         model_.listedTracks = static_cast<int>(disk_.tracks.size());
-        const std::vector<int> colours = chooseColours(image_.cuts);
-        for (std::size_t i = 0; i < image_.cuts.size(); ++i) {
-            model_.cuts.push_back({image_.cuts[i].cut.name, colours[i], image_.cuts[i].status});
+        const std::vector<int> colours = chooseColours(cuts_);
+        for (std::size_t i = 0; i < cuts_.size(); ++i) {
+            model_.cuts.push_back({cuts_[i].cut.name, std::to_string(i + 1), colours[i], cuts_[i].status});
         }
         countRows();
         layOutColumns();
@@ -90,7 +103,7 @@ private:
     // unread sector.
     void countRows() {
         for (const TrackReport& track : disk_.tracks) rowCount_ = std::max(rowCount_, track.index + 1);
-        for (const CutResult& cut : image_.cuts) {
+        for (const CutResult& cut : cuts_) {
             const SectorAddress& unread = cut.firstUnread;
             if (cut.status != CutStatus::Whole && unread.track >= 0 && unread.track < static_cast<int>(kTrackCount)) {
                 rowCount_ = std::max(rowCount_, unread.track + 1);
@@ -187,15 +200,17 @@ private:
         }
     }
 
-    // The first sector each incomplete cut could not read.
+    // The first sector each incomplete cut could not read, and its place in
+    // its track when a header was found for it (its data short or cut off).
     void markUnread() {
-        for (std::size_t i = 0; i < image_.cuts.size(); ++i) {
-            const CutResult& cut = image_.cuts[i];
+        for (std::size_t i = 0; i < cuts_.size(); ++i) {
+            const CutResult& cut = cuts_[i];
             if (cut.status == CutStatus::Whole) continue;
             const SectorAddress& unread = cut.firstUnread;
             const auto column = columnOf_.find({unread.r, 0});
             if (column == columnOf_.end() || unread.track < 0 || unread.track >= rowCount_) continue;
-            model_.unread.push_back({static_cast<int>(i), unread.track, column->second});
+            const bool found = cut.reason == StopReason::SectorShort || cut.reason == StopReason::DataCutOff;
+            model_.unread.push_back({static_cast<int>(i), unread.track, column->second, found ? cut.stopped.index : -1});
         }
     }
 
@@ -228,6 +243,7 @@ private:
 
     const ImageReport& image_;
     const DiskReport& disk_;
+    const std::vector<CutResult>& cuts_;
     MapModel& model_;
     int rowCount_ = 0;
     std::map<SectorKey, int> columnOf_;
@@ -239,10 +255,10 @@ private:
 
 const CellStateInfo& cellStateInfo(CellState state) { return kStates[static_cast<std::size_t>(state)]; }
 
-std::optional<MapModel> buildMapModel(const ImageReport& image) {
-    if (image.disks.empty()) return std::nullopt;
+std::optional<MapModel> buildMapModel(const ImageReport& image, int disk) {
+    if (disk < 0 || at(disk) >= image.disks.size()) return std::nullopt;
     MapModel model{};
-    ModelBuilder(image, model).build();
+    ModelBuilder(image, disk, model).build();
     return model;
 }
 

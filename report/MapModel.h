@@ -1,7 +1,8 @@
-// What a map of the report's first disk shows, decided once: its columns, its
+// What a map of one disk of the report shows, decided once: its columns, its
 // rows and their cells with their states and cuts, the outline of each cut's
 // run, the first sector each incomplete cut could not read, the legend and
-// the sizes of it all. A view draws from the model and decides nothing of its
+// the sizes of it all. Cuts are read from the first disk only: the map of
+// another disk shows its sectors and their states. A view draws from the model and decides nothing of its
 // own; the model is built from the report alone, never from the image.
 #pragma once
 
@@ -21,6 +22,7 @@ enum class CellState { Missing, ShortData, OtherSizeCode, RepeatedId, OtherId, D
 // its name for the legend and the titles, and whether a sector is in it.
 struct CellStateInfo {
     CellState state;
+    const char* code;  // its name in data for programs, snake_case
     const char* mark;
     const char* name;
     bool noSector;                        // the cell stands for a sector that is not there
@@ -86,11 +88,17 @@ struct MapRow {
     std::vector<int> starting;         // the cuts whose first cell is in this row, in cut order
 };
 
-// The palette the cuts' colours are chosen from.
+// The palette the cuts' colours are chosen from: Okabe-Ito colours, told
+// apart with the common forms of colour-blindness. Their vermilion is kept
+// for the first sector a cut could not read.
 constexpr int kCutPaletteSize = 6;
+inline constexpr const char* kCutColours[kCutPaletteSize] = {"#E69F00", "#56B4E9", "#009E73",
+                                                             "#F0E442", "#0072B2", "#CC79A7"};
+inline constexpr const char* kUnreadColour = "#D55E00";
 
 struct MapCut {
     std::string name;
+    std::string label;   // short enough for a cell: its place in the cut list, from 1
     int colour;          // index into the palette: no cut on the same or a neighbouring track before it has it
     CutStatus status;
 };
@@ -101,6 +109,7 @@ struct UnreadMark {
     int cut;
     int row;
     int column;
+    int index;  // the sector's place in its track's file order when a header was found for it, else -1
 };
 
 enum class LegendKind { Cut, State, Unread };
@@ -133,16 +142,18 @@ struct MapSize {
 
 struct MapModel {
     std::string imageName;  // as the report gives it
+    int disk;               // the disk's index in the image
     int listedTracks;       // the tracks the disk's report lists
     std::vector<MapColumn> columns;
     std::vector<MapRow> rows;  // tracks 0 to rows.size() - 1
-    std::vector<MapCut> cuts;  // every cut of the report, in its order
+    std::vector<MapCut> cuts;  // every cut of the report, in its order; none past the first disk
     std::vector<UnreadMark> unread;
     std::vector<LegendEntry> legend;  // the cuts written, the states present and the unread mark if any
     MapSize size;
 };
 
-// The map of the image's first disk; none when the image holds no disk.
-std::optional<MapModel> buildMapModel(const ImageReport& image);
+// The map of the image's disk of that index (the first when not given);
+// none when the image holds no such disk.
+std::optional<MapModel> buildMapModel(const ImageReport& image, int disk = 0);
 
 }  // namespace d88

@@ -1,0 +1,213 @@
+#include "MapJson.h"
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <initializer_list>
+
+
+namespace d88 {
+namespace {
+
+using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
+
+const char* outcomeCode(CutStatus status) {
+    switch (status) {
+        case CutStatus::Whole: return "whole";
+        case CutStatus::Short: return "short";
+        case CutStatus::NotWritten: return "not_written";
+    }
+    return "";
+}
+
+const char* rowKindCode(RowKind kind) {
+    switch (kind) {
+        case RowKind::Present: return "present";
+        case RowKind::Absent: return "absent";
+        case RowKind::PastDiskSize: return "past_disk_size";
+    }
+    return "";
+}
+
+constexpr int kStateCount = static_cast<int>(CellState::Status) + 1;
+
+unsigned stateMask(const std::vector<CellState>& states) {
+    unsigned mask = 0;
+    for (CellState state : states) mask |= 1u << static_cast<unsigned>(state);
+    return mask;
+}
+
+class MapJsonWriter {
+public:
+    explicit MapJsonWriter(JsonWriter& out) : out_(out) {}
+
+    void write(const MapModel& model) {
+        out_.StartObject();
+        field("disk", model.disk);
+        field("listed_tracks", model.listedTracks);
+        key("palette");
+        out_.StartArray();
+        for (const char* colour : kCutColours) out_.String(colour);
+        out_.EndArray();
+        field("unread_colour", kUnreadColour);
+        key("states");
+        out_.StartArray();
+        for (int i = 0; i < kStateCount; ++i) {
+            const CellStateInfo& info = cellStateInfo(static_cast<CellState>(i));
+            out_.StartObject();
+            field("code", info.code);
+            field("mark", info.mark);
+            key("no_sector");
+            out_.Bool(info.noSector);
+            out_.EndObject();
+        }
+        out_.EndArray();
+        key("columns");
+        out_.StartArray();
+        for (const MapColumn& column : model.columns) {
+            out_.StartObject();
+            key("keys");
+            out_.StartArray();
+            for (const SectorKey& k : column.keys) {
+                out_.StartArray();
+                out_.Int(k.r);
+                out_.Int(k.repeat);
+                out_.EndArray();
+            }
+            out_.EndArray();
+            key("shared");
+            out_.Bool(column.shared);
+            out_.EndObject();
+        }
+        out_.EndArray();
+        key("cuts");
+        out_.StartArray();
+        for (const MapCut& cut : model.cuts) {
+            out_.StartObject();
+            field("name", cut.name.c_str());
+            field("label", cut.label.c_str());
+            field("colour", cut.colour);
+            field("outcome", outcomeCode(cut.status));
+            out_.EndObject();
+        }
+        out_.EndArray();
+        key("rows");
+        out_.StartArray();
+        for (const MapRow& row : model.rows) writeRow(row);
+        out_.EndArray();
+        key("unread");
+        out_.StartArray();
+        for (const UnreadMark& mark : model.unread) ints({mark.cut, mark.row, mark.column, mark.index});
+        out_.EndArray();
+        writeLegend(model);
+        out_.EndObject();
+    }
+
+private:
+    void key(const char* name) { out_.Key(name); }
+    void field(const char* name, int value) {
+        key(name);
+        out_.Int(value);
+    }
+    void field(const char* name, const char* value) {
+        key(name);
+        out_.String(value);
+    }
+    void ints(std::initializer_list<int> values) {
+        out_.StartArray();
+        for (int v : values) out_.Int(v);
+        out_.EndArray();
+    }
+    void ints(const std::vector<int>& values) {
+        out_.StartArray();
+        for (int v : values) out_.Int(v);
+        out_.EndArray();
+    }
+
+    void writeRow(const MapRow& row) {
+        out_.StartObject();
+        field("track", row.track);
+        field("cylinder", cylinderOf(row.track));
+        field("head", headOf(row.track));
+        field("kind", rowKindCode(row.kind));
+        if (row.kind == RowKind::Present) {
+            key("cells");
+            out_.StartArray();
+            for (const MapCell& cell : row.cells) writeCell(cell);
+            out_.EndArray();
+            key("outlines");
+            out_.StartArray();
+            for (const MapOutline& o : row.outlines) ints({o.cut, o.firstColumn, o.lastColumn});
+            out_.EndArray();
+            key("starting");
+            ints(row.starting);
+        }
+        out_.EndObject();
+    }
+
+    void writeCell(const MapCell& cell) {
+        out_.StartArray();
+        out_.Int(cell.column);
+        out_.Uint(stateMask(cell.states));
+        ints(cell.cuts);
+        out_.StartArray();
+        for (const MapSector& s : cell.sectors) writeSector(s);
+        out_.EndArray();
+        out_.EndArray();
+    }
+
+    void writeSector(const MapSector& s) {
+        const SectorEntry& e = s.entry;
+        out_.StartArray();
+        out_.Int(e.index);
+        out_.Uint(e.c);
+        out_.Uint(e.h);
+        out_.Uint(e.r);
+        out_.Uint(e.n);
+        out_.Int(e.count);
+        out_.Uint(e.density);
+        out_.Uint(e.deleted);
+        out_.Uint(e.status);
+        out_.Int(e.dataSize);
+        out_.Int64(e.dataOffset);
+        out_.Int(e.available);
+        out_.Uint(stateMask(s.states));
+        ints(s.cuts);
+        out_.EndArray();
+    }
+
+    void writeLegend(const MapModel& model) {
+        key("legend");
+        out_.StartObject();
+        key("cuts");
+        out_.StartArray();
+        for (const LegendEntry& entry : model.legend) {
+            if (entry.kind == LegendKind::Cut) out_.Int(entry.cut);
+        }
+        out_.EndArray();
+        key("states");
+        out_.StartArray();
+        bool unread = false;
+        for (const LegendEntry& entry : model.legend) {
+            if (entry.kind == LegendKind::State) out_.String(cellStateInfo(entry.state).code);
+            unread = unread || entry.kind == LegendKind::Unread;
+        }
+        out_.EndArray();
+        key("unread");
+        out_.Bool(unread);
+        out_.EndObject();
+    }
+
+    JsonWriter& out_;
+};
+
+}  // namespace
+
+std::string renderMapJson(const MapModel& model) {
+    rapidjson::StringBuffer buffer;
+    JsonWriter json(buffer);
+    MapJsonWriter(json).write(model);
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+}  // namespace d88
