@@ -9,9 +9,10 @@
 
 #include "CutRun.h"
 #include "DiskImageReader.h"
-#include "DiskMap.h"
 #include "ImageReport.h"
 #include "JsonReport.h"
+#include "MapJson.h"
+#include "MapModel.h"
 #include "MemorySource.h"
 
 namespace d88web {
@@ -90,7 +91,7 @@ val answer(const char* status) {
     result.set("outline", val::null());
     result.set("report", val::null());
     result.set("reportSize", 0);
-    result.set("map", "");
+    result.set("maps", val::array());
     result.set("files", val::array());
     return result;
 }
@@ -113,7 +114,12 @@ val readImage(const val& bytes, const std::string& name) {
     d88::ImageReport report = d88::reportImage(reader, name);
     if (report.status != d88::ImageStatus::Ok) return answer("cannot_read");
     val result = answer(d88::anyCutRead(report.cuts) ? "done" : "nothing_to_cut");
-    result.set("map", d88::renderMap(report));
+    val maps = val::array();
+    for (std::size_t disk = 0; disk < report.disks.size(); ++disk) {
+        const std::string json = d88::renderMapJson(*d88::buildMapModel(report, static_cast<int>(disk)));
+        maps.call<void>("push", bytesOf(reinterpret_cast<const unsigned char*>(json.data()), json.size()));
+    }
+    result.set("maps", maps);
 
     const BoundedText json = renderBoundedJson(report);
     result.set("reportSize", static_cast<double>(json.size));

@@ -32,7 +32,11 @@ std::size_t reportLimit();
 //   report:     d88info --json's whole document as UTF-8 bytes (Uint8Array),
 //               or null when there is none or it passes reportLimit();
 //   reportSize: the whole document's size in bytes, 0 when there is none;
-//   map:        the SVG map of the first disk, "" when there is none;
+//   maps:       one per disk, in order: its map model as JSON, UTF-8 bytes
+//               (Uint8Array), as report/MapJson.h describes it: every
+//               sector with its facts, states and cuts, for the page to draw
+//               and to show a sector from; empty unless done or
+//               nothing_to_cut;
 //   files:      [{name, bytes}] in d88cut's order, each file exactly as
 //               d88cut writes it; empty unless done.
 emscripten::val readImage(const emscripten::val& bytes, const std::string& name);

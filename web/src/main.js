@@ -1,22 +1,29 @@
-// The page: hands the chosen image to the worker and shows what comes back.
-// The document's data-state tells tests and styles where it stands:
+// The page: hands the chosen image to the worker and shows what comes back:
+// the map of a disk beside the details of the sector chosen on it, then the
+// tables. The document's data-state tells tests and styles where it stands:
 // loading, ready, working, done or error.
 import { languages, preferredLanguage, textsFor } from './i18n.js';
-import { renderCuts, renderDisks, renderDownloads } from './render.js';
+import { frameCell, indexCells, mapSvg, neighbour, sectorOf, stateCodes } from './map.js';
+import { renderCuts, renderDisks, renderDownloads, swatch, unreadText } from './render.js';
+import { clearSector, showSector } from './sector.js';
 
 const $ = (id) => document.getElementById(id);
 const input = $('image');
 const drop = $('drop');
 const languageSelect = $('language');
+const mapBox = $('map-box');
+const pane = $('sector');
 
 let language = preferredLanguage(navigator.languages ?? [navigator.language]);
 let state = 'loading';
-// The file last chosen: its name, the worker's result (the tables' rows, the
-// files) and the object URLs of its files and zip. Nothing of a file is kept
-// once the next is chosen.
+// The file last chosen: its name, the worker's result (the tables' rows,
+// the files, the maps and the image's bytes), the object URLs of its files
+// and zip, and what is shown of it: the disk, its map's cells, the sector
+// chosen and the cut picked. Nothing of a file is kept once the next is
+// chosen.
 let current = null;
 let chosenAt = 0;
-let tablesShown = {};  // the tables on the page and their language
+let shown = {};  // what the page shows now: the file, disk and language of the map and tables
 let linksShown = {};  // the same for the download links
 let pending = null;  // a file chosen while the worker was busy, taken next
 
@@ -35,6 +42,14 @@ function statusText(t) {
   return typeof error === 'function' ? error(maxImageSize) : error;
 }
 
+// The map model of disk, parsed the first time it is shown.
+function modelOf(disk) {
+  const { result } = current;
+  result.models ??= [];
+  result.models[disk] ??= JSON.parse(new TextDecoder().decode(result.maps[disk]));
+  return result.models[disk];
+}
+
 function render() {
   const t = textsFor(language);
   document.documentElement.lang = language;
@@ -42,7 +57,9 @@ function render() {
   $('status').textContent = statusText(t);
 
   const tables = current?.result?.tables;
+  const hasMap = Boolean(tables && current.result.maps?.length);
   $('result').hidden = !tables;
+  document.body.classList.toggle('has-result', Boolean(tables));
   // The links too are made again only when they or the language change,
   // so that a link stays the same element while it is there.
   const urls = current?.urls;
@@ -54,16 +71,208 @@ function render() {
   const leftOut = current?.result?.reportLeftOut;
   $('report-left-out').hidden = !leftOut;
   $('report-left-out').textContent = leftOut ? t.reportLeftOut(leftOut.size, leftOut.limit) : '';
-  // The tables are made again only for another file or language: a page
-  // that holds a large map lays out again whatever changes above it.
-  if (!tables || (tablesShown.tables === tables && tablesShown.language === language)) return;
-  tablesShown = { tables, language };
+  // The map and the tables are made again only for another file, disk or
+  // language.
+  if (!tables) return;
+  const view = current.view;
+  if (shown.file === current && shown.disk === view.disk && shown.language === language) return;
+  shown = { file: current, disk: view.disk, language };
   renderDisks($('disks'), tables.disks, t);
-  renderCuts($('cuts'), tables.cuts, t);
+  const diskSelect = $('disk');
+  $('disk-choice').hidden = tables.disks.length < 2;
+  diskSelect.replaceChildren(...tables.disks.map((disk) => new Option(t.diskOption(disk), disk.index)));
+  diskSelect.value = String(view.disk);
+  if (hasMap) drawMap(t);
+  // The cuts are disk 0's; another disk has none.
+  const onDisk = view.disk === 0;
+  $('cuts').hidden = !onDisk;
+  $('cuts-note').textContent = onDisk ? t.pickHint : t.noCutsOnDisk(view.disk);
+  if (onDisk) {
+    const model = hasMap ? modelOf(0) : null;
+    const runs = model ? model.cuts.map(({ label, colour }) => ({ label, colour: model.palette[colour] })) : [];
+    renderCuts($('cuts'), tables.cuts, t, runs);
+  }
+  markPicked();
 }
 
+// The map of the disk shown, in the page's language, its cells indexed for
+// the selection, the keyboard and the cut picked.
+function drawMap(t) {
+  const { view } = current;
+  const model = modelOf(view.disk);
+  const index = indexCells(model);
+  $('map-heading').textContent = t.map.heading(model.disk, current.name, model.listed_tracks);
+  renderLegend(model, t);
+  mapBox.innerHTML = mapSvg(model, index.cells, t);
+  const elements = mapBox.querySelectorAll('rect[data-track]');
+  index.cells.forEach((cell, i) => (cell.element = elements[i]));
+  view.model = model;
+  view.index = index;
+  view.tabStop = null;
+  view.byElement = new Map(index.cells.map((cell) => [cell.element, cell]));
+  // One cell is reached by Tab: the one chosen, else the first.
+  const chosen = view.selection && index.grid.get(view.selection.row)?.get(view.selection.column);
+  if (chosen) select(chosen, view.selection.choice, {});
+  else {
+    view.selection = null;
+    clearSector(pane, t);
+    view.tabStop = index.cells[0]?.element;
+    view.tabStop?.setAttribute('tabindex', '0');
+  }
+}
+
+function renderLegend(model, t) {
+  const item = (mark, text) => {
+    const node = document.createElement('li');
+    node.append(mark, text);
+    return node;
+  };
+  const mark = (text, kind) => {
+    const node = document.createElement('span');
+    node.className = `mark ${kind}`;
+    node.textContent = text;
+    return node;
+  };
+  const entries = model.legend.cuts.map((cut) => {
+    const { label, colour, name } = model.cuts[cut];
+    return item(swatch(label, model.palette[colour]), name);
+  });
+  for (const code of model.legend.states) {
+    const info = model.states.find((s) => s.code === code);
+    entries.push(item(mark(info.mark, info.no_sector ? 'missing' : ''), t.map.states[code]));
+  }
+  if (model.legend.unread) entries.push(item(mark('!', 'unread'), t.map.unread));
+  $('legend').replaceChildren(...entries);
+}
+
+// Chooses a cell: the pane shows it (its sector of that place among the
+// cell's), the frame moves to it, and it becomes the cell Tab reaches.
+function select(cell, choice = 0, { focus = false, started } = {}) {
+  const { view } = current;
+  const t = textsFor(language);
+  view.tabStop?.setAttribute('tabindex', '-1');
+  view.tabStop = cell.element;
+  view.selection = { row: cell.row, column: cell.column, choice };
+  cell.element.setAttribute('tabindex', '0');
+  if (focus) cell.element.focus();
+  frameCell(mapBox.firstElementChild, cell);
+  const model = view.model;
+  const sectors = cell.sectors.map(sectorOf);
+  showSector(pane, {
+    track: cell.row,
+    r: cell.sectors.length ? sectors[0].r : model.columns[cell.column].keys[0][0],
+    sectors,
+    choice: Math.min(choice, Math.max(sectors.length - 1, 0)),
+    names: (cuts) => cuts.map((cut) => model.cuts[cut].name).join(t.listSeparator),
+    states: (mask) => stateCodes(model, mask).map((code) => t.map.states[code]),
+    image: current.result.image,
+    onChoose: (i) => select(cell, i, {}),
+  }, t);
+  if (started !== undefined) {
+    requestAnimationFrame(() => setTimeout(() => performance.measure('d88cut:click-to-pane', { start: started })));
+  }
+}
+
+function unselect() {
+  const { view } = current;
+  view.selection = null;
+  frameCell(mapBox.firstElementChild, null);
+}
+
+// Scrolls the map's box, and it alone, so that a cell is in view.
+function reveal(cell) {
+  const box = mapBox.getBoundingClientRect();
+  const at = cell.element.getBoundingClientRect();
+  if (at.top < box.top || at.bottom > box.bottom) mapBox.scrollTop += at.top - box.top - box.height / 3;
+  if (at.left < box.left || at.right > box.right) mapBox.scrollLeft += at.left - box.left - box.width / 3;
+}
+
+mapBox.addEventListener('click', (event) => {
+  const cell = current?.view?.byElement?.get(event.target);
+  if (cell) select(cell, 0, { focus: true, started: event.timeStamp });
+});
+
+mapBox.addEventListener('keydown', (event) => {
+  const view = current?.view;
+  const cell = view?.byElement?.get(event.target);
+  if (!cell) return;
+  if (event.key === 'Enter' || event.key === ' ') {
+    event.preventDefault();
+    select(cell, 0, { started: event.timeStamp });
+    return;
+  }
+  const next = neighbour(view.index.grid, cell, event.key);
+  if (next) {
+    event.preventDefault();
+    select(next, 0, { focus: true, started: event.timeStamp });
+  } else if (/^(Arrow|Home|End)/.test(event.key)) {
+    event.preventDefault();
+  }
+});
+
+// Picks a cut, or drops the pick when it is picked already: its cells, and
+// only those, carry data-picked, the others are dimmed, and its first unread
+// sector, if the map has a cell for it, is chosen.
+function pick(kind, name) {
+  const { view } = current;
+  view.pick = view.pick?.kind === kind && view.pick.name === name ? null : { kind, name };
+  markPicked();
+  if (!view.pick || !view.model) return;
+  const cut = view.model.cuts.findIndex((c) => c.name === name);
+  const unread = view.model.unread.find(([of]) => of === cut);
+  const cell = unread && view.index.grid.get(unread[1])?.get(unread[2]);
+  if (cell) {
+    const choice = Math.max(0, cell.sectors.findIndex((s) => sectorOf(s).index === unread[3]));
+    select(cell, choice, {});
+    reveal(cell);
+    return;
+  }
+  const first = view.index.cells.find((c) => c.element.hasAttribute('data-picked'));
+  if (first) reveal(first);
+  // A first unread sector the map has no cell for, on an absent track: in words.
+  const firstUnread = current.result.tables.cuts.find((c) => c.name === name)?.first_unread;
+  if (firstUnread) {
+    const t = textsFor(language);
+    unselect();
+    clearSector(pane, t, `${name}: ${unreadText(firstUnread, t)}`);
+  }
+}
+
+function markPicked() {
+  const view = current?.view;
+  if (!view?.index) return;
+  const cut = view.pick?.kind === 'cut' ? view.model.cuts.findIndex((c) => c.name === view.pick.name) : -1;
+  for (const cell of view.index.cells) cell.element.toggleAttribute('data-picked', cut >= 0 && cell.cuts.includes(cut));
+  mapBox.firstElementChild?.classList.toggle('picking', cut >= 0);
+  for (const row of document.querySelectorAll('#cuts tr[data-role=cut]')) {
+    row.classList.toggle('picked', view.pick?.kind === 'cut' && row.dataset.name === view.pick.name);
+  }
+}
+
+function rowPicked(event) {
+  const row = event.target.closest?.('tr[data-role]');
+  if (!row || event.target.closest('a') || !current?.view) return;
+  if (event.type === 'keydown') {
+    if (event.key !== 'Enter' && event.key !== ' ') return;
+    event.preventDefault();
+  }
+  pick(row.dataset.role, row.dataset.name);
+}
+for (const type of ['click', 'keydown']) $('cuts').addEventListener(type, rowPicked);
+
+document.addEventListener('keydown', (event) => {
+  if (event.key === 'Escape' && current?.view?.pick) pick(current.view.pick.kind, current.view.pick.name);
+});
+
+$('disk').addEventListener('change', (event) => {
+  const disk = Number(event.target.value);
+  if (!current?.view || disk === current.view.disk) return;
+  current.view = { disk, selection: null, pick: null };
+  render();
+});
+
 // The download links of the current file's files. Each object URL costs a
-// round trip to the browser, so they are made once the tables are painted.
+// round trip to the browser, so they are made once the map is painted.
 function makeFileLinks() {
   if (current.urls.files.length || !current.result?.files.length) return;
   const files = current.result.files.map(({ name, bytes }) => ({
@@ -75,7 +284,7 @@ function makeFileLinks() {
 
 function linksAfterPaint(file) {
   requestAnimationFrame(() => {
-    performance.measure('d88cut:chosen-to-table', { start: chosenAt });
+    performance.measure('d88cut:chosen-to-map', { start: chosenAt });
     setTimeout(() => {
       if (current !== file) return;
       makeFileLinks();
@@ -84,32 +293,14 @@ function linksAfterPaint(file) {
   });
 }
 
-// The map comes after the tables, in pieces of whole elements, one a frame,
-// each drawn as a layer of its own over the first: the same <svg> root
-// around every piece, so that a new piece leaves the earlier ones as they
-// were drawn, and a map of thousands of sectors never holds the page for
-// long. A file chosen meanwhile ends it.
-function showMap({ root, parts }, file) {
-  const box = $('map');
-  box.replaceChildren();
-  box.setAttribute('aria-busy', 'true');
-  let next = 0;
-  const add = () => {
-    if (current !== file) return;
-    box.insertAdjacentHTML('beforeend', `${root}${parts[next++]}</svg>`);
-    if (next < parts.length) requestAnimationFrame(add);
-    else box.setAttribute('aria-busy', 'false');
-  };
-  add();
-}
-
-// Forgets the current file: its links, its map and its URLs' blobs.
+// Forgets the current file: its links, its map, its URLs' blobs and bytes.
 function dropCurrent() {
   for (const url of current?.objectUrls ?? []) URL.revokeObjectURL(url);
-  $('map').replaceChildren();
-  $('map').removeAttribute('aria-busy');
+  mapBox.replaceChildren();
+  $('legend').replaceChildren();
+  pane.replaceChildren();
   current = null;
-  tablesShown = {};
+  shown = {};
   linksShown = {};
 }
 
@@ -182,8 +373,8 @@ function broken() {
   settle();
 }
 
-// The worker answers its file with the result, the map, and for a file it
-// cut the zip, or from any point on with an error; then with the end.
+// The worker answers its file with the result, and for a file it cut the
+// zip, or from any point on with an error; then with the end.
 function answer(data) {
   if (data.type === 'ready') {
     wasm = data.wasm;
@@ -197,11 +388,10 @@ function answer(data) {
   } else if (data.type === 'result') {
     const { result } = data;
     current.result = result;
+    current.view = { disk: 0, selection: null, pick: null };
     performance.mark('d88cut:core', { detail: result.coreTime });
     if (result.status !== 'done') setState('error');
     linksAfterPaint(current);
-  } else if (data.type === 'map') {
-    showMap(data.map, current);
   } else if (data.type === 'zip') {
     makeFileLinks();
     current.urls = { ...current.urls, zip: { name: data.zip.name, url: objectUrl(data.zip.bytes, 'application/zip') } };
@@ -227,7 +417,7 @@ function choose(file) {
     return;
   }
   pending = null;
-  // A worker still sending the last file's map is not waited for.
+  // A worker still busy with the last file is not waited for.
   if (workerState === 'busy') stopWorker();
   chosenAt = performance.now();
   dropCurrent();

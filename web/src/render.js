@@ -37,16 +37,24 @@ function outcomeText(cut, t) {
   return cut.outcome === 'short' ? t.short(cut.bytes_read) : t[cut.outcome];
 }
 
-function unreadText(sector, t) {
+export function unreadText(sector, t) {
   const reason = t.reasons[sector.reason];
   return `${t.unread(sector)} (${reason ? reason(sector) : sector.reason})`;
 }
 
-export function renderCuts(table, cuts, t) {
+// A run's label on its colour, as the map shows it.
+export function swatch(label, colour) {
+  return element('span', { class: 'swatch', style: `background:${colour}` }, label);
+}
+
+// The cut table: a row per cut with its map label, each row picked by a
+// click or Enter (see main.js). runs gives each cut's label and colour.
+export function renderCuts(table, cuts, t, runs) {
   table.replaceChildren(
     headerRow(t.cutHeader),
-    ...cuts.map((cut) =>
-      element('tr', { class: cut.outcome }, [
+    ...cuts.map((cut, i) =>
+      element('tr', { class: cut.outcome, 'data-role': 'cut', 'data-name': cut.name, 'data-outcome': cut.outcome, tabindex: '0' }, [
+        element('td', {}, runs[i] ? swatch(runs[i].label, runs[i].colour) : ''),
         cell(cut.name),
         cell(cut.length, true),
         cell(outcomeText(cut, t)),

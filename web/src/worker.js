@@ -4,9 +4,10 @@
 // module's memory only grows) goes with its worker at once.
 //
 // The whole report stays here: the page gets only what it shows, the
-// tables' fields, the files, the map and the zip. A file is answered with a
-// result, then the map, then for a file it cut the zip, then the end; any
-// failure on the way is answered with an error, then the end.
+// tables' fields, the files, each disk's map model and the zip, and the
+// image's bytes back, to show any sector's from. A file is answered with a
+// result, then for a file it cut the zip, then the end; any failure on the
+// way is answered with an error, then the end.
 import { zipSync } from 'fflate';
 import { compileCore, instantiateCore } from './core.js';
 
@@ -55,32 +56,6 @@ function tables(outline) {
   };
 }
 
-// The map in pieces the page can put in one per frame, so that no piece
-// holds its main thread long: the root's opening tag, then runs of the
-// root's children, whole elements only, of about size characters each.
-// The core escapes every "<" and ">" inside text and attribute values.
-function mapParts(svg, size = 32 * 1024) {
-  const begin = svg.indexOf('<svg');
-  const end = svg.lastIndexOf('</svg>');
-  const tag = /<(\/?)[^>]*?(\/?)>/g;
-  tag.lastIndex = begin;
-  tag.exec(svg);
-  const root = svg.slice(begin, tag.lastIndex);
-  const parts = [];
-  let start = tag.lastIndex;
-  let depth = 0;
-  for (let match; (match = tag.exec(svg)) && match.index < end; ) {
-    if (match[1]) depth--;
-    else if (!match[2]) depth++;
-    if (depth === 0 && tag.lastIndex - start >= size) {
-      parts.push(svg.slice(start, tag.lastIndex));
-      start = tag.lastIndex;
-    }
-  }
-  parts.push(svg.slice(start, end));
-  return { root, parts };
-}
-
 // The files exactly as d88cut writes them and, unless it was too large to
 // be handed out, the JSON report, in one zip.
 function zip(result, imageName) {
@@ -111,24 +86,27 @@ async function handle({ file, fault }) {
   const started = performance.now();
   failAt('core', fault);
   const answer = instance.readImage(bytes, file.name);
-  bytes = null;
   const coreTime = performance.now() - started;
 
-  const { status, files, report, reportSize, map } = answer;
+  const { status, files, report, reportSize, maps } = answer;
+  failAt('map', fault);
   const result = {
     status,
     maxImageSize,
     tables: tables(answer.outline),
     files,
+    // Each disk's map model, JSON as UTF-8 bytes, parsed by the page for
+    // the disk it shows.
+    maps,
+    image: bytes.buffer,
     // Set when the report is left out of the zip: its size and the limit.
     reportLeftOut: status === 'done' && !report ? { size: reportSize, limit: instance.reportLimit() } : null,
     coreTime,
   };
-  // Copied, not handed over: the zip is made from the same bytes afterwards.
-  post({ type: 'result', result });
-  failAt('map', fault);
-  // The map is drawn with the report; it goes once the page has the tables.
-  if (map) post({ type: 'map', map: mapParts(map) });
+  bytes = null;
+  // The files are copied, not handed over: the zip is made from the same
+  // bytes afterwards. The image and the maps are handed over.
+  post({ type: 'result', result }, [result.image, ...maps.map((map) => map.buffer)]);
   if (status !== 'done') return;
   failAt('zip', fault);
   const archive = zip(answer, file.name);

@@ -36,9 +36,9 @@ export function nativeJson(image) {
 }
 
 // A one-disk D88 image written byte by byte: tracks maps a track index to
-// its sectors in file order, each {r, data} (C and H from the track index,
-// size code 1, the data size field the data's length), laid out in track
-// order. cutAt, when given, ends the file that many bytes into the data of
+// its sectors in file order, each {r, data} and optionally the header's
+// density, deleted and status bytes (C and H from the track index, size code
+// 1, the data size field the data's length), laid out in track order. cutAt, when given, ends the file that many bytes into the data of
 // the last track's last sector; the disk's size field still counts them all.
 function d88Image(tracks, { cutAt } = {}) {
   const header = Buffer.alloc(0x2b0);
@@ -48,10 +48,11 @@ function d88Image(tracks, { cutAt } = {}) {
   let lastData = 0;
   for (const [track, sectors] of [...tracks].sort(([a], [b]) => a - b)) {
     header.writeUInt32LE(offset, 0x20 + 4 * track);
-    for (const { r, data } of sectors) {
+    for (const { r, data, density = 0, deleted = 0, status = 0 } of sectors) {
       const record = Buffer.alloc(16 + data.length);
       record.set([track >> 1, track & 1, r, 1], 0);
       record.writeUInt16LE(sectors.length, 4);
+      record.set([density, deleted, status], 6);
       record.writeUInt16LE(data.length, 14);
       record.set(data, 16);
       records.push(record);
@@ -96,6 +97,19 @@ function stopImages() {
   };
 }
 
+// Track 0 of sectors 1 to 40: past the 16 standard columns and 16 of their
+// own, sectors 33 to 40 share the map's last column, in one cell. Sector 1
+// holds every byte value once, for the dump's text; sectors 2 to 4 carry a
+// density, a deleted mark and a status; track 1 is standard.
+function wideImage() {
+  const track0 = Array.from({ length: 40 }, (_, i) => ({ r: i + 1, data: Buffer.alloc(256, 0x30 + (i % 64)) }));
+  track0[0].data = Buffer.from(Array.from({ length: 256 }, (_, i) => i));
+  Object.assign(track0[1], { density: 0x40 });
+  Object.assign(track0[2], { deleted: 0x10 });
+  Object.assign(track0[3], { status: 0xb0 });
+  return d88Image(new Map([[0, track0], [1, standardTrack(1)]]));
+}
+
 // 64 disks whose 164 track entries all point at one chain of 65 sector
 // headers: 127 KB that d88info reports in 150 MB of JSON, every track
 // listing 64 sectors, and whose first disk's map holds over 10,000 cells.
@@ -120,7 +134,8 @@ function amplifyingImage() {
 }
 
 // The images the tests choose: two from the image builder, the bad inputs,
-// one for every way a cut can stop, and the amplifying image.
+// one for every way a cut can stop, one whose track holds 40 sectors, and
+// the amplifying image.
 export function makeImages() {
   const dir = join(workDir, 'images');
   mkdirSync(dir, { recursive: true });
@@ -145,6 +160,8 @@ export function makeImages() {
     images.stops[which] = join(dir, `stop-${which}.d88`);
     writeFileSync(images.stops[which], bytes);
   }
+  images.wide = join(dir, 'wide.d88');
+  writeFileSync(images.wide, wideImage());
   images.amplifying = join(dir, 'amplifying.d88');
   writeFileSync(images.amplifying, amplifyingImage());
   return images;
