@@ -141,6 +141,7 @@ StopReason stopReasonFor(const SectorLookup& found, int want) {
 SectorAddress nextSector(SectorAddress at, const TrackLayout& layout) {
     // A run steps only from sectors it found (track <= 163, IDs <= 255); the
     // guards keep any other caller's address from overflowing.
+    at.n = layout.sizeCode;
     if (at.r != layout.lastSector) {
         if (at.r < INT_MAX) ++at.r;
         return at;

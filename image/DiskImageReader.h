@@ -29,7 +29,8 @@ struct SectorAddress {
 };
 
 // What a run steps through: the sector numbers every track runs from and to,
-// the size code they carry, and the heads of a cylinder (1 or 2).
+// the size code the sectors after the run's first carry, and the heads of a
+// cylinder (1 or 2).
 struct TrackLayout {
     int firstSector;
     int lastSector;
@@ -37,8 +38,9 @@ struct TrackLayout {
     int heads;
 };
 
-// A run of consecutive sectors: where it starts, the bytes wanted, read in
-// chunks of 128 << start.n, and the layout it steps through.
+// A run of consecutive sectors: where it starts, the bytes wanted, and the
+// layout it steps through. Each sector gives a chunk of 128 << N bytes, N
+// being start.n for the first and the layout's size code for the rest.
 struct RunRequest {
     SectorAddress start;
     int length;
@@ -47,7 +49,7 @@ struct RunRequest {
 
 // The sector a run reads after at: the next sector number, or the layout's
 // first one on the next track, whose head changes and whose cylinder rises
-// after the last head.
+// after the last head; its size code is the layout's.
 SectorAddress nextSector(SectorAddress at, const TrackLayout& layout);
 
 // One sector header as the walk of its track met it.
@@ -153,7 +155,8 @@ public:
     // not pass its available bytes; false on a read error.
     bool readData(const SectorEntry& sector, ByteSpan dest);
 
-    // Reads the run into dest (at most dest.size() bytes of it), across
+    // Reads the run into dest, which holds its length (a longer run is read
+    // only as far as dest holds), across
     // sector, head and cylinder boundaries, and says where and why it stopped
     // short. onSector(address, entry) is called for every chunk read whole.
     template <typename OnSector>
@@ -196,13 +199,13 @@ StopReason stopReasonFor(const SectorLookup& found, int want);
 
 template <typename OnSector>
 RunResult DiskImageReader::readRun(const RunRequest& run, ByteSpan dest, OnSector&& onSector) {
-    const int chunk = nominalLength(run.start.n);
     const int length = run.length <= 0 ? 0
                        : static_cast<std::size_t>(run.length) <= dest.size() ? run.length
                        : static_cast<int>(std::min<std::size_t>(dest.size(), INT_MAX));
     RunResult result{0, StopReason::None, run.start, 0, {}};
     SectorAddress at = run.start;
     while (result.done < length) {
+        const int chunk = nominalLength(at.n);
         const int want = length - result.done < chunk ? length - result.done : chunk;
         const SectorLookup found = findSector(at);
         StopReason reason = stopReasonFor(found, want);

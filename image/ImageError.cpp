@@ -12,6 +12,7 @@ public:
         switch (static_cast<ImageError>(condition)) {
             case ImageError::NotAFile: return "not a regular file or block device";
             case ImageError::ShortRead: return "the file ended before its known size";
+            case ImageError::PastTheEnd: return "a read past the end of the image";
         }
         return "unknown error";
     }

@@ -9,6 +9,7 @@ namespace d88 {
 enum class ImageError {
     NotAFile = 1,  // not a regular file or block device: reading it could block or mean nothing
     ShortRead,     // the source gave fewer bytes than it holds (a file shrunk while read)
+    PastTheEnd,    // a read asked for bytes past the end of the source
 };
 
 const std::error_category& imageCategory();

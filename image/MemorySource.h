@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ByteSource.h"
+#include "ImageError.h"
 
 namespace d88 {
 
@@ -16,6 +17,9 @@ public:
     std::int64_t size() const override { return static_cast<std::int64_t>(bytes_.size()); }
 
     std::error_code read(std::int64_t offset, ByteSpan dest) override {
+        if (offset < 0 || offset > size() || static_cast<std::int64_t>(dest.size()) > size() - offset) {
+            return ImageError::PastTheEnd;
+        }
         if (!dest.empty()) std::memcpy(dest.data(), bytes_.data() + offset, dest.size());
         return {};
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "CutRun.h"
 #include "Cuts.h"
 #include "DiskImageReader.h"
+#include "FileSystemReport.h"
 
 namespace d88 {
 
@@ -65,6 +67,7 @@ struct DiskReport {
     int writeProtect;
     std::string name;                 // the name bytes, at most 16
     std::vector<TrackReport> tracks;  // every non-zero entry, in track order
+    std::optional<FileSystemReport> fileSystem;  // when the disk holds one the tool knows
     bool sizeAgrees() const { return sizeField == bytesPresent; }
 };
 

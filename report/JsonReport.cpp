@@ -1,9 +1,12 @@
 #include "JsonReport.h"
 
+#include <cstdio>
+
 #include <rapidjson/filewritestream.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "FileSystemText.h"
 #include "Printable.h"
 
 namespace d88 {
@@ -156,7 +159,117 @@ private:
         out_.StartArray();
         for (const TrackReport& t : d.tracks) track(t, cuts);
         out_.EndArray();
+        key("file_system");
+        if (d.fileSystem) {
+            fileSystem(*d.fileSystem);
+        } else {
+            out_.Null();
+        }
         out_.EndObject();
+    }
+
+    void sectorRefs(const char* name, const std::vector<d88fs::SectorRef>& refs) {
+        key(name);
+        out_.StartArray();
+        for (const d88fs::SectorRef& ref : refs) {
+            out_.StartObject();
+            addressFields(ref.address);
+            field("index", ref.index);
+            out_.EndObject();
+        }
+        out_.EndArray();
+    }
+
+    void fileSystem(const FileSystemReport& report) {
+        const d88fs::Listing& listing = report.listing;
+        out_.StartObject();
+        field("type", d88fs::kindName(listing.kind));
+        key("geometry");
+        out_.StartObject();
+        field("cylinders", listing.geometry.cylinders);
+        field("heads", listing.geometry.heads);
+        field("sectors_per_track", listing.geometry.sectorsPerTrack);
+        field("sector_size", listing.geometry.sectorSize);
+        out_.EndObject();
+        field("cluster_size", listing.clusterSize);
+        field("clusters", listing.clusterCount);
+        field("clusters_in_use", listing.clustersUsed);
+        field("clusters_free", listing.clustersFree);
+        field("listing", d88fs::listStatusName(listing.status));
+        key("areas");
+        out_.StartArray();
+        for (const d88fs::SystemArea& area : listing.areas) {
+            out_.StartObject();
+            field("kind", d88fs::areaName(area.kind));
+            sectorRefs("sectors", area.sectors);
+            out_.EndObject();
+        }
+        out_.EndArray();
+        sectorRefs("free_sectors", listing.freeSectors);
+        sectorRefs("unowned_sectors", listing.unownedSectors);
+        key("files");
+        out_.StartArray();
+        for (const FileReport& f : report.files) file(listing.entries[f.entry], f);
+        out_.EndArray();
+        out_.EndObject();
+    }
+
+    void file(const d88fs::Entry& entry, const FileReport& f) {
+        out_.StartObject();
+        key("name");
+        bytes(std::string(entry.name.begin(), entry.name.end()));
+        key("extension");
+        bytes(std::string(entry.extension.begin(), entry.extension.end()));
+        field("output_name", f.outputPath);
+        key("size");
+        if (entry.size >= 0) {
+            out_.Int64(entry.size);
+        } else {
+            out_.Null();
+        }
+        field("length", fileLength(f));
+        field("type", d88fs::fileTypeName(entry.type));
+        field("attributes", entry.attributes);
+        field("read_only", entry.readOnly);
+        field("hidden", entry.hidden);
+        field("system", entry.system);
+        key("load_address");
+        entry.hasAddresses ? out_.Uint(entry.loadAddress) : out_.Null();
+        key("exec_address");
+        entry.hasAddresses ? out_.Uint(entry.execAddress) : out_.Null();
+        key("date");
+        if (entry.date.present) {
+            char date[32];
+            std::snprintf(date, sizeof date, "%04d-%02d-%02dT%02d:%02d:%02d", entry.date.year, entry.date.month,
+                          entry.date.day, entry.date.hour, entry.date.minute, entry.date.second);
+            out_.String(date);
+        } else {
+            out_.Null();
+        }
+        field("outcome", f.whole() ? "whole" : "short");
+        key("reason");
+        if (f.whole()) {
+            out_.Null();
+        } else {
+            out_.String(fileReasonCode(f.data));
+        }
+        field("bytes_read", f.bytesRead);
+        if (f.data.stop == d88fs::FileStop::SectorUnreadable) {
+            key("first_unread");
+            out_.StartObject();
+            addressFields(f.data.stopSector.address);
+            field("reason", reasonCode(f.data.reason));
+            out_.EndObject();
+        }
+        sectorRefs("sectors", entry.sectors);
+        out_.EndObject();
+    }
+
+    static const char* fileReasonCode(const d88fs::FileData& data) {
+        if (data.stop == d88fs::FileStop::SectorUnreadable) return "sector_unreadable";
+        if (data.status == d88fs::FileStatus::SizePastDisk) return "size_past_disk";
+        if (data.stop == d88fs::FileStop::ChainShorterThanSize) return "chain_shorter_than_size";
+        return d88fs::chainEndName(data.chainEnd);
     }
 
     void addressFields(const SectorAddress& a) {

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "FileSystemText.h"
 #include "Printable.h"
 
 namespace d88 {
@@ -59,10 +60,23 @@ std::string trackText(const TrackReport& track) {
            join(ids, " ") + "; " + join(odd, "; ");
 }
 
-// Why the first unread sector of a cut ends its run, in words.
-std::string unreadReason(const CutResult& cut) {
-    const std::string present = std::to_string(cut.stopped.available) + " of " + std::to_string(cut.chunk) + " bytes";
-    switch (cut.reason) {
+std::string cutText(const CutResult& result) {
+    const Cut& cut = result.cut;
+    std::string line = "cut " + std::string(cut.name) + ": " + std::to_string(cut.length) + " bytes: ";
+    if (result.status == CutStatus::Whole) return line + "whole";
+    const SectorAddress& at = result.firstUnread;
+    const std::string where = "first unread sector track " + std::to_string(at.track) + " C " + std::to_string(at.c) +
+                              " H " + std::to_string(at.h) + " R " + std::to_string(at.r) + " N " +
+                              std::to_string(at.n) + " (" + stopReasonText(result.reason, result.stopped, result.chunk) + ")";
+    if (result.status == CutStatus::NotWritten) return line + "not written, " + where;
+    return line + "short, " + std::to_string(result.bytesRead) + " bytes read, " + where;
+}
+
+}  // namespace
+
+std::string stopReasonText(StopReason reason, const SectorEntry& stopped, int chunk) {
+    const std::string present = std::to_string(stopped.available) + " of " + std::to_string(chunk) + " bytes";
+    switch (reason) {
         case StopReason::None: return "";
         case StopReason::TrackAbsent: return "track absent";
         case StopReason::SectorNotFound: return "sector not found";
@@ -72,20 +86,6 @@ std::string unreadReason(const CutResult& cut) {
     }
     return "";
 }
-
-std::string cutText(const CutResult& result) {
-    const Cut& cut = result.cut;
-    std::string line = "cut " + std::string(cut.name) + ": " + std::to_string(cut.length) + " bytes: ";
-    if (result.status == CutStatus::Whole) return line + "whole";
-    const SectorAddress& at = result.firstUnread;
-    const std::string where = "first unread sector track " + std::to_string(at.track) + " C " + std::to_string(at.c) +
-                              " H " + std::to_string(at.h) + " R " + std::to_string(at.r) + " N " +
-                              std::to_string(at.n) + " (" + unreadReason(result) + ")";
-    if (result.status == CutStatus::NotWritten) return line + "not written, " + where;
-    return line + "short, " + std::to_string(result.bytesRead) + " bytes read, " + where;
-}
-
-}  // namespace
 
 std::string renderText(const ImageReport& image) {
     std::string out = "image " + printable(image.name) + ": ";
@@ -106,6 +106,7 @@ std::string renderText(const ImageReport& image) {
         for (const TrackReport& track : disk.tracks) {
             out += prefix + " track " + std::to_string(track.index) + ": " + trackText(track) + "\n";
         }
+        if (disk.fileSystem) out += fileSystemText(prefix, *disk.fileSystem);
     }
     for (const CutResult& cut : image.cuts) out += cutText(cut) + "\n";
     return out;

@@ -11,4 +11,9 @@ namespace d88 {
 // outcome of every cut, one line each.
 std::string renderText(const ImageReport& image);
 
+// Why a run or a file stopped at a sector, in words ("track absent",
+// "sector not found", "sector holds N of 256 bytes", ...); chunk is what was
+// asked of the sector.
+std::string stopReasonText(StopReason reason, const SectorEntry& stopped, int chunk);
+
 }  // namespace d88

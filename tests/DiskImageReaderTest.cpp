@@ -1,16 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
-#include <cerrno>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "ByteCompare.h"
-#include "FailingSource.h"
-#include "MemorySource.h"
+#include "Cuts.h"
 #include "DiskImageReader.h"
+#include "FailingSource.h"
+#include "FileSource.h"
 #include "ImageBuilder.h"
+#include "ImageError.h"
+#include "MemorySource.h"
 #include "TempDir.h"
 
 #ifndef _WIN32
@@ -20,6 +26,11 @@
 namespace {
 
 using d88::DiskImageReader;
+using d88::kStandardLayout;
+using d88::Lookup;
+using d88::SectorAddress;
+using d88::StopReason;
+using d88::TrackLayout;
 using d88test::Bytes;
 using d88test::DiskSpec;
 using d88test::SectorSpec;
@@ -28,53 +39,83 @@ using d88test::standardDisk;
 
 class ReaderTest : public ::testing::Test {
 protected:
+    // Writes the image to a file and reads it through a file source, as
+    // d88cut does.
     bool openImage(const Bytes& image) {
         const std::string path = dir.file("image.d88");
+        reader.reset();
+        source.reset();
         d88test::writeFile(path, image);
-        return reader.open(path.c_str());
+        return openPath(path);
     }
     bool openDisks(const std::vector<DiskSpec>& disks) { return openImage(d88test::buildImage(disks)); }
+    bool openPath(const std::string& path) {
+        reader.reset();
+        std::error_code error;
+        source = d88::openImageFile(path.c_str(), error);
+        EXPECT_EQ(!source, static_cast<bool>(error)) << error.message();
+        if (!source) return false;
+        reader = std::make_unique<DiskImageReader>(*source);
+        return !reader->error();
+    }
 
-    Bytes readSector(int track, int c, int h, int r, int n, int limit = 256) {
-        Bytes dest(static_cast<std::size_t>(limit > 0 ? limit : 0));
-        const int got = reader.readSector(track, c, h, r, n, dest.data(), limit);
-        EXPECT_GE(got, 0);
-        EXPECT_LE(got, limit);
-        dest.resize(static_cast<std::size_t>(got));
+    // The data of the first sector with the ID, at most limit bytes of it as
+    // far as the disk and the file hold it; nothing when there is none.
+    Bytes readSector(const SectorAddress& at, std::size_t limit = 256) { return readSectorOf(*reader, at, limit); }
+    static Bytes readSectorOf(DiskImageReader& from, const SectorAddress& at, std::size_t limit = 256) {
+        const d88::SectorLookup found = from.findSector(at);
+        if (found.status != Lookup::Found && found.status != Lookup::CutShort) return {};
+        Bytes dest(std::min(static_cast<std::size_t>(found.sector.available), limit));
+        EXPECT_TRUE(from.readData(found.sector, dest));
         return dest;
     }
     // A standard sector: C and H from the track index, 256 bytes.
-    Bytes readStandard(int track, int r) { return readSector(track, track / 2, track % 2, r, 1); }
+    Bytes readStandard(int track, int r) { return readSector({track, track / 2, track % 2, r, 1}); }
 
-    Bytes readRun(int track, int c, int h, int r, int n, int length) {
+    // The bytes of the whole chunks a run read.
+    Bytes readRun(const SectorAddress& start, int length, const TrackLayout& layout = kStandardLayout) {
         Bytes dest(static_cast<std::size_t>(length));
-        const int got = reader.readRun(track, c, h, r, n, dest.data(), length);
-        EXPECT_GE(got, 0);
-        EXPECT_LE(got, length);
-        dest.resize(static_cast<std::size_t>(got));
+        const d88::RunResult run = reader->readRun({start, length, layout}, dest);
+        EXPECT_GE(run.done, 0);
+        EXPECT_LE(run.done, length);
+        EXPECT_EQ(run.reason == StopReason::None, run.done == length);
+        dest.resize(static_cast<std::size_t>(run.done));
         return dest;
     }
 
-    Bytes listIds(int track, int length = 4 * 64) {
-        Bytes dest(static_cast<std::size_t>(length));
-        const int got = reader.listSectorIds(track, dest.data(), length);
-        EXPECT_GE(got, 0);
-        EXPECT_LE(got, length);
-        dest.resize(static_cast<std::size_t>(got));
-        return dest;
+    // The C, H, R and N of the sectors listed, four bytes a sector, with room
+    // for capacity entries.
+    Bytes listIds(int track, std::size_t capacity = 64) { return listIdsOf(*reader, track, capacity); }
+    static Bytes listIdsOf(DiskImageReader& from, int track, std::size_t capacity = 64) {
+        std::vector<d88::SectorEntry> entries(capacity);
+        const d88::TrackListing listing = from.listSectors(track, entries);
+        EXPECT_GE(listing.count, 0);
+        EXPECT_LE(static_cast<std::size_t>(listing.count), capacity);
+        Bytes ids;
+        for (int i = 0; i < listing.count; ++i) {
+            const d88::SectorEntry& e = entries[static_cast<std::size_t>(i)];
+            EXPECT_EQ(e.index, i);
+            ids.insert(ids.end(), {e.c, e.h, e.r, e.n});
+        }
+        return ids;
     }
 
     // Nothing of an earlier disk shows through.
-    void expectNoDiskSelected() {
-        EXPECT_STREQ(reader.diskName(), "");
-        EXPECT_EQ(reader.mediaType(), -1);
-        EXPECT_EQ(reader.diskStart(), -1);
-        EXPECT_EQ(reader.diskSizeField(), 0u);
-        for (int t = 0; t < 164; ++t) EXPECT_EQ(reader.trackEntry(t), 0u) << "track " << t;
+    static void expectNoDiskSelected(DiskImageReader& from) {
+        EXPECT_STREQ(from.diskName(), "");
+        EXPECT_EQ(from.mediaType(), -1);
+        EXPECT_EQ(from.writeProtect(), 0);
+        EXPECT_EQ(from.diskStart(), -1);
+        EXPECT_EQ(from.diskLimit(), 0);
+        EXPECT_EQ(from.diskSizeField(), 0u);
+        for (int t = 0; t < 164; ++t) EXPECT_EQ(from.trackEntry(t), 0u) << "track " << t;
+        EXPECT_EQ(readSectorOf(from, {0, 0, 0, 1, 1}).size(), 0u);
+        EXPECT_EQ(listIdsOf(from, 0).size(), 0u);
     }
 
     d88test::TempDir dir;
-    DiskImageReader reader;
+    std::unique_ptr<d88::FileSource> source;
+    std::unique_ptr<DiskImageReader> reader;
 };
 
 // A disk holding nothing but its header, named so that selectDisk shows which
@@ -105,28 +146,29 @@ TEST_F(ReaderTest, ScanFindsTheDisksLaidEndToEnd) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(openImage(c.image));
-        EXPECT_EQ(reader.diskCount(), c.count);
-        EXPECT_FALSE(reader.selectDisk(c.count));
+        EXPECT_EQ(reader->imageSize(), static_cast<std::int64_t>(c.image.size()));
+        EXPECT_EQ(reader->diskCount(), c.count);
+        EXPECT_FALSE(reader->selectDisk(c.count));
         if (c.count == 0) {
             EXPECT_EQ(readStandard(0, 1).size(), 0u);
         } else {
-            ASSERT_TRUE(reader.selectDisk(c.count - 1));
+            ASSERT_TRUE(reader->selectDisk(c.count - 1));
         }
     }
     // The 64th disk of seventy is the one at index 63.
     ASSERT_TRUE(openDisks(seventy));
-    ASSERT_TRUE(reader.selectDisk(63));
-    EXPECT_STREQ(reader.diskName(), "D63");
+    ASSERT_TRUE(reader->selectDisk(63));
+    EXPECT_STREQ(reader->diskName(), "D63");
 }
 
 TEST_F(ReaderTest, ZeroSizeDiskIsFoundAgainAtTheSameOffset) {
     DiskSpec disk = emptyDisk("LOOP");
     disk.sizeOverride = 0;
     ASSERT_TRUE(openDisks({disk, emptyDisk("NEVER")}));
-    EXPECT_EQ(reader.diskCount(), 64);
+    EXPECT_EQ(reader->diskCount(), 64);
     for (int i : {0, 1, 63}) {
-        ASSERT_TRUE(reader.selectDisk(i));
-        EXPECT_STREQ(reader.diskName(), "LOOP");
+        ASSERT_TRUE(reader->selectDisk(i));
+        EXPECT_STREQ(reader->diskName(), "LOOP");
     }
 }
 
@@ -147,9 +189,9 @@ TEST_F(ReaderTest, SizeFieldsPastIntMaxEndTheScanAfterTheirDisk) {
         DiskSpec second = emptyDisk("SECOND");
         second.sizeOverride = c.secondSize;
         ASSERT_TRUE(openDisks({emptyDisk("FIRST"), second, emptyDisk("THIRD")}));
-        EXPECT_EQ(reader.diskCount(), 2);
-        ASSERT_TRUE(reader.selectDisk(1));
-        EXPECT_STREQ(reader.diskName(), "SECOND");
+        EXPECT_EQ(reader->diskCount(), 2);
+        ASSERT_TRUE(reader->selectDisk(1));
+        EXPECT_STREQ(reader->diskName(), "SECOND");
     }
 }
 
@@ -161,28 +203,56 @@ TEST_F(ReaderTest, SelectDiskLoadsNameAndMediaTypeAndResetsOnFailure) {
     second.name.insert(second.name.end(), {0, 'X', 'Y'});  // a zero ends the name early
     second.mediaType = 0xFF;
 
-    EXPECT_FALSE(reader.selectDisk(0));  // no image open
-    EXPECT_EQ(reader.mediaType(), -1);
+    d88::MemorySource nothing(nullptr, 0);
+    DiskImageReader empty(nothing);
+    EXPECT_FALSE(empty.selectDisk(0));  // an image of no disk
+    expectNoDiskSelected(empty);
+
     ASSERT_TRUE(openDisks({first, second}));
-    ASSERT_EQ(reader.diskCount(), 2);
+    ASSERT_EQ(reader->diskCount(), 2);
     EXPECT_EQ(readStandard(0, 1).size(), 0u) << "no disk selected yet";
 
-    ASSERT_TRUE(reader.selectDisk(0));
-    EXPECT_EQ(std::string(reader.diskName()), std::string(16, 'N'));
-    EXPECT_EQ(reader.mediaType(), 0x20);
-    ASSERT_TRUE(reader.selectDisk(1));
-    EXPECT_STREQ(reader.diskName(), "AB");
-    EXPECT_EQ(reader.mediaType(), 0xFF);
+    ASSERT_TRUE(reader->selectDisk(0));
+    EXPECT_EQ(std::string(reader->diskName()), std::string(16, 'N'));
+    EXPECT_EQ(reader->mediaType(), 0x20);
+    ASSERT_TRUE(reader->selectDisk(1));
+    EXPECT_STREQ(reader->diskName(), "AB");
+    EXPECT_EQ(reader->mediaType(), 0xFF);
     EXPECT_TRUE(sameBytes(readStandard(3, 7), d88test::sectorPattern(3, 7)));
 
     for (int bad : {2, -1}) {
         SCOPED_TRACE(bad);
-        ASSERT_TRUE(reader.selectDisk(1));
-        EXPECT_FALSE(reader.selectDisk(bad));
-        expectNoDiskSelected();
+        ASSERT_TRUE(reader->selectDisk(1));
+        EXPECT_FALSE(reader->selectDisk(bad));
+        expectNoDiskSelected(*reader);
         EXPECT_EQ(readStandard(3, 7).size(), 0u);
         EXPECT_EQ(listIds(3).size(), 0u);
     }
+}
+
+TEST_F(ReaderTest, NothingOfADiskOutlivesItsSelectionOrItsReader) {
+    ASSERT_TRUE(openDisks({standardDisk("OLD"), emptyDisk("OLD2")}));
+    expectNoDiskSelected(*reader);  // before any selectDisk
+    ASSERT_TRUE(reader->selectDisk(0));
+    ASSERT_EQ(readStandard(0, 1).size(), 256u);
+
+    // A fresh reader over the same source, while the first one has a disk
+    // selected, starts with none.
+    DiskImageReader fresh(*source);
+    EXPECT_EQ(fresh.diskCount(), 2);
+    expectNoDiskSelected(fresh);
+    EXPECT_EQ(reader->diskStart(), 0) << "the first reader keeps its disk";
+
+    // Selecting a disk of no tracks after one of many leaves none of them.
+    ASSERT_TRUE(reader->selectDisk(1));
+    EXPECT_STREQ(reader->diskName(), "OLD2");
+    for (int t = 0; t < 164; ++t) EXPECT_FALSE(reader->hasTrack(t)) << "track " << t;
+    EXPECT_EQ(readStandard(0, 1).size(), 0u);
+
+    // A failed selection after a good one leaves nothing.
+    ASSERT_TRUE(reader->selectDisk(0));
+    EXPECT_FALSE(reader->selectDisk(2));
+    expectNoDiskSelected(*reader);
 }
 
 TEST_F(ReaderTest, FindsSectorsByIdWhateverTheirOrder) {
@@ -195,23 +265,31 @@ TEST_F(ReaderTest, FindsSectorsByIdWhateverTheirOrder) {
     disk.tracks[2].sectors.push_back(repeat);
     for (auto& s : disk.tracks[2].sectors) s.countField = 17;
     ASSERT_TRUE(openDisks({disk}));
-    ASSERT_TRUE(reader.selectDisk(0));
+    ASSERT_TRUE(reader->selectDisk(0));
 
     for (int track : {0, 1, 2, 79}) {
+        const std::vector<SectorSpec>& laid = disk.tracks[track].sectors;
         for (int r = 1; r <= 16; ++r) {
             SCOPED_TRACE("track " + std::to_string(track) + " sector " + std::to_string(r));
             ASSERT_TRUE(sameBytes(readStandard(track, r), d88test::sectorPattern(track, r)));
+            // Its index is its place in the file, the first one of that number.
+            const d88::SectorLookup found = reader->findSector({track, track / 2, track % 2, r, 1});
+            const auto place = std::find_if(laid.begin(), laid.end(), [&](const SectorSpec& s) { return s.r == r; });
+            EXPECT_EQ(found.sector.index, place - laid.begin());
         }
     }
-    // The limit cuts the copy; an ID that is nowhere, or with another N, is not found.
+    // A shorter destination takes the data's first bytes; an ID that is
+    // nowhere, or with another N, is not found.
     const Bytes nine = d88test::sectorPattern(2, 9);
-    EXPECT_TRUE(sameBytes(readSector(2, 1, 0, 9, 1, 10), Bytes(nine.begin(), nine.begin() + 10)));
-    EXPECT_EQ(readSector(2, 1, 0, 9, 1, 0).size(), 0u);
-    EXPECT_EQ(readSector(2, 1, 0, 17, 1).size(), 0u);
-    EXPECT_EQ(readSector(2, 1, 0, 9, 2, 512).size(), 0u);
-    EXPECT_EQ(readSector(2, 0, 0, 9, 1).size(), 0u);  // wrong C
-    EXPECT_EQ(readSector(2, 1, 1, 9, 1).size(), 0u);  // wrong H
-    for (int track : {-1, 164, 80}) EXPECT_EQ(readStandard(track, 1).size(), 0u) << track;
+    EXPECT_TRUE(sameBytes(readSector({2, 1, 0, 9, 1}, 10), Bytes(nine.begin(), nine.begin() + 10)));
+    EXPECT_EQ(readSector({2, 1, 0, 9, 1}, 0).size(), 0u);
+    EXPECT_EQ(reader->findSector({2, 1, 0, 17, 1}).status, Lookup::NotFound);
+    EXPECT_EQ(reader->findSector({2, 1, 0, 9, 2}).status, Lookup::NotFound);
+    EXPECT_EQ(reader->findSector({2, 0, 0, 9, 1}).status, Lookup::NotFound);  // wrong C
+    EXPECT_EQ(reader->findSector({2, 1, 1, 9, 1}).status, Lookup::NotFound);  // wrong H
+    for (int track : {-1, 164, 80}) {
+        EXPECT_EQ(reader->findSector({track, track / 2, track % 2, 1, 1}).status, Lookup::TrackAbsent) << track;
+    }
 }
 
 TEST_F(ReaderTest, SectorHeadersEndTheWalk) {
@@ -223,7 +301,7 @@ TEST_F(ReaderTest, SectorHeadersEndTheWalk) {
     // Track 2 holds a short sector 3 of 100 bytes.
     disk.tracks[2].sectors[2].data.resize(100);
     ASSERT_TRUE(openDisks({disk}));
-    ASSERT_TRUE(reader.selectDisk(0));
+    ASSERT_TRUE(reader->selectDisk(0));
 
     EXPECT_EQ(readStandard(0, 4).size(), 256u);
     EXPECT_EQ(readStandard(0, 5).size(), 0u);
@@ -247,15 +325,16 @@ TEST_F(ReaderTest, TrackEntriesAreBoundedByTheDiskSize) {
         SCOPED_TRACE(size);
         disk.sizeOverride = size;  // an entry equal to the size still passes
         ASSERT_TRUE(openDisks({disk}));
-        ASSERT_TRUE(reader.selectDisk(0));
+        ASSERT_TRUE(reader->selectDisk(0));
         // The bytes past the size then read as a further disk, where the
         // walk of disk 0 ends.
-        EXPECT_EQ(reader.hasTrack(79), size == track79);
-        EXPECT_EQ(reader.findSector({79, 39, 1, 1, 1}).status,
-                  size == track79 ? d88::Lookup::NotFound : d88::Lookup::TrackAbsent);
+        EXPECT_EQ(reader->hasTrack(79), size == track79);
+        EXPECT_EQ(reader->findSector({79, 39, 1, 1, 1}).status,
+                  size == track79 ? Lookup::NotFound : Lookup::TrackAbsent);
         EXPECT_EQ(readStandard(78, 1).size(), 256u);
         for (int absent : {5, 6, 7}) {
-            EXPECT_EQ(readStandard(absent, 1).size(), 0u) << absent;
+            EXPECT_EQ(reader->findSector({absent, absent / 2, absent % 2, 1, 1}).status, Lookup::TrackAbsent)
+                << absent;
             EXPECT_EQ(listIds(absent).size(), 0u) << absent;
         }
     }
@@ -267,8 +346,8 @@ TEST_F(ReaderTest, DiskSizeFieldPastIntMaxReadsNothing) {
         DiskSpec disk = standardDisk();
         disk.sizeOverride = size;
         ASSERT_TRUE(openDisks({disk}));
-        ASSERT_TRUE(reader.selectDisk(0));
-        EXPECT_EQ(readStandard(0, 1).size(), 0u);
+        ASSERT_TRUE(reader->selectDisk(0));
+        EXPECT_EQ(reader->findSector({0, 0, 0, 1, 1}).status, Lookup::TrackAbsent);
         EXPECT_EQ(listIds(0).size(), 0u);
     }
 }
@@ -296,11 +375,11 @@ TEST_F(ReaderTest, OffsetsNearIntMaxDoNotOverflow) {
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         ASSERT_TRUE(out.flush());
     }
-    ASSERT_TRUE(reader.open(path.c_str()));
-    ASSERT_EQ(reader.diskCount(), 2);
-    ASSERT_TRUE(reader.selectDisk(1));
+    ASSERT_TRUE(openPath(path));
+    ASSERT_EQ(reader->diskCount(), 2);
+    ASSERT_TRUE(reader->selectDisk(1));
     EXPECT_TRUE(sameBytes(readStandard(0, 1), d88test::sectorPattern(0, 1)));
-    EXPECT_EQ(readSector(1, 0, 1, 1, 1).size(), 0u);
+    EXPECT_EQ(reader->findSector({1, 0, 1, 1, 1}).status, Lookup::NotFound);
     EXPECT_EQ(listIds(1).size(), 0u);
 }
 
@@ -312,25 +391,25 @@ TEST_F(ReaderTest, EndOfFileInsideATrackCutsTheWalkShort) {
         std::size_t cut;     // bytes of track 79 kept
         int readable;        // sectors of track 79 still read whole
         std::size_t partial; // bytes of the next sector that are there
-        std::size_t listed;  // ID bytes listed
+        std::size_t listed;  // sectors listed
     };
     const Case cases[] = {
-        {"inside the third sector's data", 2 * 272 + 16 + 100, 2, 100, 12},
-        {"inside the third sector's header", 2 * 272 + 8, 2, 0, 8},
-        {"after the second sector", 2 * 272, 2, 0, 8},
+        {"inside the third sector's data", 2 * 272 + 16 + 100, 2, 100, 3},
+        {"inside the third sector's header", 2 * 272 + 8, 2, 0, 2},
+        {"after the second sector", 2 * 272, 2, 0, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(openImage(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(track79 + c.cut))));
-        ASSERT_TRUE(reader.selectDisk(0));
+        ASSERT_TRUE(reader->selectDisk(0));
         for (int r = 1; r <= 16; ++r) {
             const std::size_t expected = r <= c.readable ? 256u : r == c.readable + 1 ? c.partial : 0u;
             EXPECT_EQ(readStandard(79, r).size(), expected) << "sector " << r;
         }
-        const d88::SectorLookup third = reader.findSector({79, 39, 1, 3, 1});
-        EXPECT_EQ(third.status, c.partial > 0 ? d88::Lookup::CutShort : d88::Lookup::NotFound);
-        EXPECT_EQ(listIds(79).size(), c.listed);
-        EXPECT_EQ(readRun(79, 39, 1, 1, 1, 16 * 256).size(), static_cast<std::size_t>(c.readable) * 256);
+        const d88::SectorLookup third = reader->findSector({79, 39, 1, 3, 1});
+        EXPECT_EQ(third.status, c.partial > 0 ? Lookup::CutShort : Lookup::NotFound);
+        EXPECT_EQ(listIds(79).size(), 4 * c.listed);
+        EXPECT_EQ(readRun({79, 39, 1, 1, 1}, 16 * 256).size(), static_cast<std::size_t>(c.readable) * 256);
     }
 }
 
@@ -341,46 +420,178 @@ TEST_F(ReaderTest, WalkWithoutAnEndingHeaderStopsAtTheEndOfTheFile) {
         for (auto& s : track.sectors) s.countField = 0xFFFF;
     }
     ASSERT_TRUE(openDisks({disk}));
-    ASSERT_TRUE(reader.selectDisk(0));
-    EXPECT_EQ(readStandard(0, 99).size(), 0u);
-    EXPECT_EQ(listIds(78, 4 * 100).size(), 4u * 32);
+    ASSERT_TRUE(reader->selectDisk(0));
+    EXPECT_EQ(reader->findSector({0, 0, 0, 99, 1}).status, Lookup::NotFound);
+    EXPECT_EQ(listIds(78, 100).size(), 4u * 32);
 }
 
 TEST_F(ReaderTest, RunsCrossSectorHeadAndCylinderBoundaries) {
     DiskSpec disk = standardDisk();
     d88test::scrambleSectors(disk);
     ASSERT_TRUE(openDisks({disk}));
-    ASSERT_TRUE(reader.selectDisk(0));
+    ASSERT_TRUE(reader->selectDisk(0));
     struct Case {
         const char* what;
-        int track, c, h, r, length;
+        SectorAddress start;
+        int length;
     };
     const Case cases[] = {
-        {"head 0 to head 1, same cylinder", 4, 2, 0, 16, 3 * 256},
-        {"head 1 to head 0, next cylinder", 5, 2, 1, 16, 3 * 256},
-        {"95 sectors over six tracks", 0, 0, 0, 2, 0x5F00},
-        {"a last chunk of 44 bytes", 7, 3, 1, 15, 300},
-        {"nothing asked", 7, 3, 1, 15, 0},
+        {"head 0 to head 1, same cylinder", {4, 2, 0, 16, 1}, 3 * 256},
+        {"head 1 to head 0, next cylinder", {5, 2, 1, 16, 1}, 3 * 256},
+        {"95 sectors over six tracks", {0, 0, 0, 2, 1}, 0x5F00},
+        {"a last chunk of 44 bytes", {7, 3, 1, 15, 1}, 300},
+        {"nothing asked", {7, 3, 1, 15, 1}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_TRUE(sameBytes(readRun(c.track, c.c, c.h, c.r, 1, c.length),
-                              disk.expectedRun(c.track, c.r, c.length)));
+        EXPECT_TRUE(sameBytes(readRun(c.start, c.length), disk.expectedRun(c.start.track, c.start.r, c.length)));
     }
-    // Past the last track the run ends with what it read.
-    EXPECT_EQ(readRun(79, 39, 1, 15, 1, 4 * 256).size(), 2u * 256);
-    // A first sector that is not there yields nothing.
-    EXPECT_EQ(readRun(3, 2, 1, 1, 1, 256).size(), 0u);
+
+    struct Stop {
+        const char* what;
+        SectorAddress start;
+        int length;
+        int done;
+        StopReason reason;
+        SectorAddress stop;
+    };
+    const Stop stops[] = {
+        {"past the last track", {79, 39, 1, 15, 1}, 4 * 256, 2 * 256, StopReason::TrackAbsent, {80, 40, 0, 1, 1}},
+        {"a first sector that is not there", {3, 2, 1, 1, 1}, 256, 0, StopReason::SectorNotFound, {3, 2, 1, 1, 1}},
+    };
+    for (const Stop& s : stops) {
+        SCOPED_TRACE(s.what);
+        Bytes dest(static_cast<std::size_t>(s.length));
+        const d88::RunResult run = reader->readRun({s.start, s.length, kStandardLayout}, dest);
+        EXPECT_EQ(run.done, s.done);
+        EXPECT_EQ(run.reason, s.reason);
+        EXPECT_EQ(run.stop.track, s.stop.track);
+        EXPECT_EQ(run.stop.c, s.stop.c);
+        EXPECT_EQ(run.stop.h, s.stop.h);
+        EXPECT_EQ(run.stop.r, s.stop.r);
+        EXPECT_EQ(run.chunk, 256);
+    }
+
+    // A destination shorter than the run takes as much of it as it holds.
+    Bytes small(300);
+    EXPECT_EQ(reader->readRun({{0, 0, 0, 1, 1}, 1024, kStandardLayout}, small).done, 300);
+    EXPECT_TRUE(sameBytes(small, disk.expectedRun(0, 1, 300)));
 }
 
-TEST_F(ReaderTest, RunsFollowTheSectorRange) {
-    ASSERT_TRUE(openDisks({standardDisk()}));
-    ASSERT_TRUE(reader.selectDisk(0));
-    reader.setSectorRange(3, 8);
-    Bytes expected = d88test::sectorPattern(0, 8);
-    const Bytes next = d88test::sectorPattern(1, 3);
-    expected.insert(expected.end(), next.begin(), next.end());
-    EXPECT_TRUE(sameBytes(readRun(0, 0, 0, 8, 1, 512), expected));
+// A disk of tracks laid out as layout gives them: C and H from the track
+// index and the heads, the sectors' numbers and size code from the layout,
+// stored out of order.
+DiskSpec layoutDisk(const TrackLayout& layout, int tracks) {
+    DiskSpec disk;
+    for (int t = 0; t < tracks; ++t) {
+        for (int r = layout.firstSector; r <= layout.lastSector; ++r) {
+            SectorSpec s;
+            s.c = static_cast<unsigned char>(t / layout.heads);
+            s.h = static_cast<unsigned char>(t % layout.heads);
+            s.r = static_cast<unsigned char>(r);
+            s.n = static_cast<unsigned char>(layout.sizeCode);
+            s.data = d88test::sectorPattern(t, r, d88::nominalLength(layout.sizeCode));
+            disk.tracks[t].sectors.push_back(s);
+        }
+    }
+    d88test::scrambleSectors(disk);
+    return disk;
+}
+
+TEST_F(ReaderTest, RunsStepThroughTheLayoutTheyAreGiven) {
+    constexpr TrackLayout kOneHead{1, 16, 1, 1};
+    constexpr TrackLayout k26x256{1, 26, 1, 2};
+    constexpr TrackLayout k8x1024{1, 8, 3, 2};
+    constexpr TrackLayout k9x512{1, 9, 2, 2};
+    constexpr TrackLayout k3to8{3, 8, 1, 2};
+    struct Case {
+        const char* what;
+        TrackLayout disk;  // how the disk is laid out
+        TrackLayout run;   // the layout the run is given
+        SectorAddress start;
+        int length;
+        std::vector<SectorAddress> read;  // the sectors the run reads, in order
+        StopReason reason;
+    };
+    const Case cases[] = {
+        {"one head: every track a cylinder", kOneHead, kOneHead, {0, 0, 0, 16, 1}, 3 * 256,
+         {{0, 0, 0, 16, 1}, {1, 1, 0, 1, 1}, {1, 1, 0, 2, 1}}, StopReason::None},
+        {"one head, a last chunk of 17 bytes", kOneHead, kOneHead, {2, 2, 0, 16, 1}, 2 * 256 + 17,
+         {{2, 2, 0, 16, 1}, {3, 3, 0, 1, 1}, {3, 3, 0, 2, 1}}, StopReason::None},
+        {"two heads' stepping on a one-head disk", kOneHead, kStandardLayout, {0, 0, 0, 16, 1}, 2 * 256,
+         {{0, 0, 0, 16, 1}}, StopReason::SectorNotFound},
+        {"26 sectors of 256 bytes", k26x256, k26x256, {1, 0, 1, 25, 1}, 4 * 256,
+         {{1, 0, 1, 25, 1}, {1, 0, 1, 26, 1}, {2, 1, 0, 1, 1}, {2, 1, 0, 2, 1}}, StopReason::None},
+        {"8 sectors of 1024 bytes", k8x1024, k8x1024, {0, 0, 0, 7, 3}, 3 * 1024,
+         {{0, 0, 0, 7, 3}, {0, 0, 0, 8, 3}, {1, 0, 1, 1, 3}}, StopReason::None},
+        {"9 sectors of 512 bytes", k9x512, k9x512, {1, 0, 1, 9, 2}, 2 * 512 + 100,
+         {{1, 0, 1, 9, 2}, {2, 1, 0, 1, 2}, {2, 1, 0, 2, 2}}, StopReason::None},
+        {"sectors 3 to 8", k3to8, k3to8, {0, 0, 0, 8, 1}, 2 * 256, {{0, 0, 0, 8, 1}, {1, 0, 1, 3, 1}},
+         StopReason::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DiskSpec disk = layoutDisk(c.disk, 6);
+        ASSERT_TRUE(openDisks({disk}));
+        ASSERT_TRUE(reader->selectDisk(0));
+
+        Bytes expected;
+        const int chunk = d88::nominalLength(c.start.n);
+        for (const SectorAddress& at : c.read) {
+            const std::size_t want = static_cast<std::size_t>(std::min(chunk, c.length - static_cast<int>(expected.size())));
+            const Bytes data = d88test::sectorPattern(at.track, at.r, chunk);
+            expected.insert(expected.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(want));
+        }
+        Bytes dest(static_cast<std::size_t>(c.length));
+        std::vector<SectorAddress> read;
+        const d88::RunResult run = reader->readRun({c.start, c.length, c.run}, dest,
+                                                   [&](const SectorAddress& at, const d88::SectorEntry& entry) {
+                                                       EXPECT_EQ(entry.r, at.r);
+                                                       read.push_back(at);
+                                                   });
+        EXPECT_EQ(run.reason, c.reason);
+        ASSERT_EQ(read.size(), c.read.size());
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            SCOPED_TRACE("sector " + std::to_string(i));
+            EXPECT_EQ(read[i].track, c.read[i].track);
+            EXPECT_EQ(read[i].c, c.read[i].c);
+            EXPECT_EQ(read[i].h, c.read[i].h);
+            EXPECT_EQ(read[i].r, c.read[i].r);
+            EXPECT_EQ(read[i].n, c.read[i].n);
+        }
+        ASSERT_EQ(run.done, static_cast<int>(expected.size()));
+        dest.resize(expected.size());
+        EXPECT_TRUE(sameBytes(dest, expected));
+    }
+}
+
+TEST(NextSector, StepsByTheLayout) {
+    struct Case {
+        const char* what;
+        SectorAddress at;
+        TrackLayout layout;
+        SectorAddress next;
+    };
+    const Case cases[] = {
+        {"within a track", {5, 2, 1, 7, 1}, kStandardLayout, {5, 2, 1, 8, 1}},
+        {"head 0 to head 1", {4, 2, 0, 16, 1}, kStandardLayout, {5, 2, 1, 1, 1}},
+        {"head 1 to the next cylinder", {5, 2, 1, 16, 1}, kStandardLayout, {6, 3, 0, 1, 1}},
+        {"one head: the next cylinder", {3, 3, 0, 16, 1}, {1, 16, 1, 1}, {4, 4, 0, 1, 1}},
+        {"16 is not the last of 26", {0, 0, 0, 16, 1}, {1, 26, 1, 2}, {0, 0, 0, 17, 1}},
+        {"the last of 26", {0, 0, 0, 26, 1}, {1, 26, 1, 2}, {1, 0, 1, 1, 1}},
+        {"a first sector of 3, size code kept", {1, 0, 1, 8, 3}, {3, 8, 3, 2}, {2, 1, 0, 3, 3}},
+        {"a sector number at INT_MAX", {0, 0, 0, INT_MAX, 1}, kStandardLayout, {0, 0, 0, INT_MAX, 1}},
+        {"a track and cylinder at INT_MAX", {INT_MAX, INT_MAX, 1, 16, 1}, kStandardLayout, {INT_MAX, INT_MAX, 0, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SectorAddress next = d88::nextSector(c.at, c.layout);
+        EXPECT_EQ(next.track, c.next.track);
+        EXPECT_EQ(next.c, c.next.c);
+        EXPECT_EQ(next.h, c.next.h);
+        EXPECT_EQ(next.r, c.next.r);
+        EXPECT_EQ(next.n, c.next.n);
+    }
 }
 
 TEST_F(ReaderTest, ShortSectorsEndARun) {
@@ -388,11 +599,30 @@ TEST_F(ReaderTest, ShortSectorsEndARun) {
     disk.tracks[10].sectors[3].data.resize(100);  // sector 4: 100 bytes of 256
     disk.tracks[11].sectors[1].data.resize(40);   // sector 2: less than a 44-byte last chunk
     ASSERT_TRUE(openDisks({disk}));
-    ASSERT_TRUE(reader.selectDisk(0));
-    EXPECT_EQ(readRun(10, 5, 0, 1, 1, 8 * 256).size(), 3u * 256);
-    EXPECT_EQ(readRun(11, 5, 1, 1, 1, 300).size(), 256u);
-    EXPECT_EQ(readRun(11, 5, 1, 1, 1, 256 + 40).size(), 256u + 40);
-    EXPECT_EQ(readRun(10, 5, 0, 4, 1, 256).size(), 0u);
+    ASSERT_TRUE(reader->selectDisk(0));
+    struct Case {
+        SectorAddress start;
+        int length, done;
+        StopReason reason;
+        int stopR, chunk, stoppedSize;
+    };
+    const Case cases[] = {
+        {{10, 5, 0, 1, 1}, 8 * 256, 3 * 256, StopReason::SectorShort, 4, 256, 100},
+        {{11, 5, 1, 1, 1}, 300, 256, StopReason::SectorShort, 2, 44, 40},
+        {{11, 5, 1, 1, 1}, 256 + 40, 256 + 40, StopReason::None, 0, 0, 0},
+        {{10, 5, 0, 4, 1}, 256, 0, StopReason::SectorShort, 4, 256, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("track " + std::to_string(c.start.track) + ", " + std::to_string(c.length) + " bytes");
+        Bytes dest(static_cast<std::size_t>(c.length));
+        const d88::RunResult run = reader->readRun({c.start, c.length, kStandardLayout}, dest);
+        EXPECT_EQ(run.done, c.done);
+        EXPECT_EQ(run.reason, c.reason);
+        if (c.reason == StopReason::None) continue;
+        EXPECT_EQ(run.stop.r, c.stopR);
+        EXPECT_EQ(run.chunk, c.chunk);
+        EXPECT_EQ(run.stopped.dataSize, c.stoppedSize);
+    }
 }
 
 TEST_F(ReaderTest, SizeCodeDecidesTheChunkAndMustMatch) {
@@ -408,69 +638,55 @@ TEST_F(ReaderTest, SizeCodeDecidesTheChunkAndMustMatch) {
         disk.tracks[20].sectors.push_back(s);
     }
     ASSERT_TRUE(openDisks({disk}));
-    ASSERT_TRUE(reader.selectDisk(0));
+    ASSERT_TRUE(reader->selectDisk(0));
     Bytes expected = disk.tracks[20].sectors[0].data;
     expected.insert(expected.end(), disk.tracks[20].sectors[1].data.begin(),
                     disk.tracks[20].sectors[1].data.end());
-    EXPECT_TRUE(sameBytes(readRun(20, 10, 0, 1, 3, 3 * 1024), expected));
-    EXPECT_EQ(readRun(20, 10, 0, 1, 1, 256).size(), 0u) << "another N is not read";
-    for (int n : {-1, 24, 255, INT_MAX}) EXPECT_EQ(readRun(20, 10, 0, 1, n, 1024).size(), 0u) << n;
+    EXPECT_TRUE(sameBytes(readRun({20, 10, 0, 1, 3}, 3 * 1024, {1, 16, 3, 2}), expected));
+    // The sectors after the first carry the layout's size code: 1 is not there.
+    EXPECT_TRUE(sameBytes(readRun({20, 10, 0, 1, 3}, 3 * 1024), disk.tracks[20].sectors[0].data));
+    EXPECT_EQ(readRun({20, 10, 0, 1, 1}, 256).size(), 0u) << "another N is not read";
+    for (int n : {-1, 24, 255, INT_MAX}) EXPECT_EQ(readRun({20, 10, 0, 1, n}, 1024).size(), 0u) << n;
 }
 
-TEST_F(ReaderTest, ListsSectorIdsInFileOrder) {
+TEST_F(ReaderTest, ListsSectorsInFileOrder) {
     DiskSpec disk = standardDisk();
     d88test::scrambleSectors(disk);
     disk.tracks[3].sectors.front().countField = 0;  // a first header with count 0
     ASSERT_TRUE(openDisks({disk}));
-    ASSERT_TRUE(reader.selectDisk(0));
+    ASSERT_TRUE(reader->selectDisk(0));
 
     Bytes expected;
     for (const SectorSpec& s : disk.tracks[9].sectors) expected.insert(expected.end(), {s.c, s.h, s.r, s.n});
     EXPECT_TRUE(sameBytes(listIds(9), expected));
-    EXPECT_TRUE(sameBytes(listIds(9, 7), Bytes(expected.begin(), expected.begin() + 4)));
-    EXPECT_EQ(listIds(9, 3).size(), 0u);
+    EXPECT_TRUE(sameBytes(listIds(9, 1), Bytes(expected.begin(), expected.begin() + 4)));
     EXPECT_EQ(listIds(3).size(), 0u);
     EXPECT_EQ(listIds(80).size(), 0u);
-    EXPECT_EQ(reader.listSectorIds(9, nullptr, -5), 0);
-}
 
-TEST_F(ReaderTest, OpenForgetsTheEarlierImage) {
-    ASSERT_TRUE(openDisks({standardDisk("OLD"), standardDisk("OLD2")}));
-    ASSERT_TRUE(reader.selectDisk(0));
-    ASSERT_EQ(readStandard(0, 1).size(), 256u);
-
-    // A second image of one header only: nothing of the first may show through.
-    const std::string other = dir.file("other.d88");
-    d88test::writeFile(other, d88test::buildImage({emptyDisk("NEW")}));
-    ASSERT_TRUE(reader.open(other.c_str()));
-    EXPECT_EQ(reader.diskCount(), 1);
-    EXPECT_EQ(reader.mediaType(), -1);
-    EXPECT_STREQ(reader.diskName(), "");
-    EXPECT_EQ(readStandard(0, 1).size(), 0u);
-    EXPECT_EQ(listIds(0).size(), 0u);
-
-    // A path that cannot be opened leaves the reader closed.
-    ASSERT_TRUE(openDisks({standardDisk()}));
-    ASSERT_TRUE(reader.selectDisk(0));
-    EXPECT_FALSE(reader.open(dir.file("missing.d88").c_str()));
-    EXPECT_EQ(reader.diskCount(), 0);
-    EXPECT_FALSE(reader.selectDisk(0));
-    EXPECT_EQ(readStandard(0, 1).size(), 0u);
-
-    // No path closes.
-    ASSERT_TRUE(openDisks({standardDisk()}));
-    ASSERT_TRUE(reader.selectDisk(0));
-    EXPECT_TRUE(reader.open(nullptr));
-    EXPECT_EQ(reader.diskCount(), 0);
-    expectNoDiskSelected();
-    EXPECT_FALSE(reader.selectDisk(0));
-    EXPECT_EQ(readStandard(0, 1).size(), 0u);
-}
-
-TEST_F(ReaderTest, NoDiskIsSelectedBeforeSelectDisk) {
-    expectNoDiskSelected();
-    ASSERT_TRUE(openDisks({standardDisk()}));
-    expectNoDiskSelected();
+    struct Case {
+        int track;
+        std::size_t capacity;
+        Lookup status;
+        int count, headers;
+        bool full;
+    };
+    const Case cases[] = {
+        {9, 64, Lookup::Found, 16, 16, false},
+        {9, 16, Lookup::Found, 16, 16, false},
+        {9, 1, Lookup::Found, 1, 2, true},
+        {9, 0, Lookup::Found, 0, 1, true},
+        {3, 64, Lookup::Found, 0, 1, false},
+        {80, 64, Lookup::TrackAbsent, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("track " + std::to_string(c.track) + ", room for " + std::to_string(c.capacity));
+        std::vector<d88::SectorEntry> entries(c.capacity);
+        const d88::TrackListing listing = reader->listSectors(c.track, entries);
+        EXPECT_EQ(listing.status, c.status);
+        EXPECT_EQ(listing.count, c.count);
+        EXPECT_EQ(listing.headers, c.headers);
+        EXPECT_EQ(listing.full, c.full);
+    }
 }
 
 TEST_F(ReaderTest, WalkNeverCrossesIntoTheNextDisk) {
@@ -487,11 +703,10 @@ TEST_F(ReaderTest, WalkNeverCrossesIntoTheNextDisk) {
     second.tracks[79].sectors.push_back({39, 1, 16, 1, {}, {}, Bytes(256, 0xEE)});
     ASSERT_TRUE(openDisks({first, second}));
 
-    ASSERT_TRUE(reader.selectDisk(0));
-    EXPECT_EQ(reader.findSector({79, 39, 1, 16, 1}).status, d88::Lookup::NotFound);
-    EXPECT_EQ(readStandard(79, 16).size(), 0u);
+    ASSERT_TRUE(reader->selectDisk(0));
+    EXPECT_EQ(reader->findSector({79, 39, 1, 16, 1}).status, Lookup::NotFound);
     EXPECT_EQ(listIds(79).size(), 15u * 4);
-    ASSERT_TRUE(reader.selectDisk(1));
+    ASSERT_TRUE(reader->selectDisk(1));
     EXPECT_TRUE(sameBytes(readStandard(79, 16), Bytes(256, 0xEE)));
 
     // The last disk's walk may run to the end of the file: a size field that
@@ -500,9 +715,9 @@ TEST_F(ReaderTest, WalkNeverCrossesIntoTheNextDisk) {
     small.tracks[0].sectors = {{0, 0, 1, 1, {}, {}, Bytes(256, 1)}, {0, 0, 2, 1, {}, {}, Bytes(256, 2)}};
     small.sizeOverride = 0x2B0 + 272;  // counts the first sector only
     ASSERT_TRUE(openDisks({small}));
-    ASSERT_EQ(reader.diskCount(), 1);
-    ASSERT_TRUE(reader.selectDisk(0));
-    EXPECT_EQ(reader.diskLimit(), 0x2B0 + 2 * 272);
+    ASSERT_EQ(reader->diskCount(), 1);
+    ASSERT_TRUE(reader->selectDisk(0));
+    EXPECT_EQ(reader->diskLimit(), 0x2B0 + 2 * 272);
     EXPECT_TRUE(sameBytes(readStandard(0, 2), Bytes(256, 2)));
 }
 
@@ -526,12 +741,12 @@ TEST_F(ReaderTest, WalkEndsOnceEveryCountSeenIsPassed) {
         DiskSpec disk = standardDisk();
         for (std::size_t i = 0; i < 16; ++i) disk.tracks[0].sectors[i].countField = c.counts[i];
         ASSERT_TRUE(openDisks({disk}));
-        ASSERT_TRUE(reader.selectDisk(0));
+        ASSERT_TRUE(reader->selectDisk(0));
         for (int r = 1; r <= 16; ++r) {
             EXPECT_EQ(readStandard(0, r).size(), r <= c.lastFound ? 256u : 0u) << "sector " << r;
         }
         d88::SectorEntry listed[64];
-        const d88::TrackListing listing = reader.listSectors(0, listed, 64);
+        const d88::TrackListing listing = reader->listSectors(0, listed);
         EXPECT_EQ(listing.count, c.lastFound);
         EXPECT_EQ(listing.headers, c.lastFound);
     }
@@ -548,71 +763,115 @@ TEST_F(ReaderTest, LookupsSayWhatTheyFound) {
     const std::int64_t track2 = d88::le32(whole.data() + 0x20 + 4 * 2);
     // The file ends 10 bytes into track 2's first sector data.
     ASSERT_TRUE(openImage(Bytes(whole.begin(), whole.begin() + track2 + 16 + 10)));
-    ASSERT_TRUE(reader.selectDisk(0));
+    ASSERT_TRUE(reader->selectDisk(0));
 
     struct Case {
         const char* what;
-        d88::SectorAddress at;
-        d88::Lookup status;
+        SectorAddress at;
+        Lookup status;
         int dataSize, available;
     };
     const Case cases[] = {
-        {"a whole sector", {1, 0, 1, 1, 1}, d88::Lookup::Found, 256, 256},
-        {"no data bytes", {1, 0, 1, 4, 1}, d88::Lookup::Found, 0, 0},
-        {"fewer bytes than its size code", {1, 0, 1, 5, 1}, d88::Lookup::Found, 100, 100},
-        {"cut short by the end of the file", {2, 1, 0, 1, 1}, d88::Lookup::CutShort, 256, 10},
-        {"no such sector", {1, 0, 1, 17, 1}, d88::Lookup::NotFound, 0, 0},
-        {"an absent track", {90, 45, 0, 1, 1}, d88::Lookup::TrackAbsent, 0, 0},
+        {"a whole sector", {1, 0, 1, 1, 1}, Lookup::Found, 256, 256},
+        {"no data bytes", {1, 0, 1, 4, 1}, Lookup::Found, 0, 0},
+        {"fewer bytes than its size code", {1, 0, 1, 5, 1}, Lookup::Found, 100, 100},
+        {"cut short by the end of the file", {2, 1, 0, 1, 1}, Lookup::CutShort, 256, 10},
+        {"no such sector", {1, 0, 1, 17, 1}, Lookup::NotFound, 0, 0},
+        {"an absent track", {90, 45, 0, 1, 1}, Lookup::TrackAbsent, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const d88::SectorLookup found = reader.findSector(c.at);
+        const d88::SectorLookup found = reader->findSector(c.at);
         EXPECT_EQ(found.status, c.status);
-        if (c.status != d88::Lookup::Found && c.status != d88::Lookup::CutShort) continue;
+        if (c.status != Lookup::Found && c.status != Lookup::CutShort) continue;
         EXPECT_EQ(found.sector.dataSize, c.dataSize);
         EXPECT_EQ(found.sector.available, c.available);
         EXPECT_EQ(found.sector.r, c.at.r);
-        EXPECT_EQ(readSector(c.at.track, c.at.c, c.at.h, c.at.r, c.at.n).size(), static_cast<std::size_t>(c.available));
+        // The bytes there are the file's bytes at the data offset.
+        Bytes data(static_cast<std::size_t>(found.sector.available));
+        ASSERT_TRUE(reader->readData(found.sector, data));
+        const auto from = whole.begin() + found.sector.dataOffset;
+        EXPECT_TRUE(sameBytes(data, Bytes(from, from + found.sector.available)));
     }
     // The data offset points at the sector's bytes; the header's flag bytes come along.
-    const d88::SectorLookup six = reader.findSector({1, 0, 1, 6, 1});
-    ASSERT_EQ(six.status, d88::Lookup::Found);
+    const d88::SectorLookup six = reader->findSector({1, 0, 1, 6, 1});
+    ASSERT_EQ(six.status, Lookup::Found);
     EXPECT_TRUE(sameBytes(Bytes(whole.begin() + six.sector.dataOffset, whole.begin() + six.sector.dataOffset + 256),
                           d88test::sectorPattern(1, 6)));
     EXPECT_EQ(six.sector.deleted, 0x10);
     EXPECT_EQ(six.sector.status, 0xA0);
     EXPECT_EQ(six.sector.density, 0x40);
 
-    // A run ends at the first sector that cannot give its whole chunk, and says why.
-    const d88::RunResult run = reader.readRun(d88::SectorAddress{1, 0, 1, 1, 1}, Bytes(4096).data(), 4096);
-    EXPECT_EQ(run.done, 3 * 256);
-    EXPECT_EQ(run.stop.r, 4);
-    EXPECT_EQ(run.lookup.status, d88::Lookup::Found);
-    EXPECT_EQ(run.lookup.sector.dataSize, 0);
+    // A run ends at the first sector that cannot give its whole chunk, and
+    // says why, with the header it found there.
+    struct Stop {
+        const char* what;
+        SectorAddress start;
+        int done;
+        StopReason reason;
+        int stopR, stoppedSize, stoppedAvailable;
+    };
+    const Stop stops[] = {
+        {"a sector of no data", {1, 0, 1, 1, 1}, 3 * 256, StopReason::SectorShort, 4, 0, 0},
+        {"a sector cut off by the end of the file", {2, 1, 0, 1, 1}, 0, StopReason::DataCutOff, 1, 256, 10},
+    };
+    for (const Stop& s : stops) {
+        SCOPED_TRACE(s.what);
+        Bytes dest(4096);
+        const d88::RunResult run = reader->readRun({s.start, 4096, kStandardLayout}, dest);
+        EXPECT_EQ(run.done, s.done);
+        EXPECT_EQ(run.reason, s.reason);
+        EXPECT_EQ(run.stop.r, s.stopR);
+        EXPECT_EQ(run.chunk, 256);
+        EXPECT_EQ(run.stopped.r, s.stopR);
+        EXPECT_EQ(run.stopped.dataSize, s.stoppedSize);
+        EXPECT_EQ(run.stopped.available, s.stoppedAvailable);
+    }
 }
 
 TEST_F(ReaderTest, ReadErrorsAreNotMissingData) {
     const Bytes image = d88test::buildImage({standardDisk()});
     const std::int64_t track3 = d88::le32(image.data() + 0x20 + 4 * 3);
-    d88test::FailingSource source(image, track3 + 5 * 272);
-    ASSERT_TRUE(reader.open(source));
-    ASSERT_TRUE(reader.selectDisk(0));
-    EXPECT_EQ(reader.readError(), 0);
-    EXPECT_EQ(readStandard(3, 2).size(), 256u);
+    const std::error_code ioError = std::make_error_code(std::errc::io_error);
+    struct Case {
+        const char* what;
+        std::int64_t failFrom;
+    };
+    const Case cases[] = {
+        {"in the sixth sector's header", track3 + 5 * 272 + 8},
+        {"in the sixth sector's data", track3 + 5 * 272 + 16 + 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        d88test::FailingSource failing(image, c.failFrom);
+        DiskImageReader damaged(failing);
+        ASSERT_FALSE(damaged.error());
+        ASSERT_TRUE(damaged.selectDisk(0));
+        EXPECT_EQ(readSectorOf(damaged, {3, 1, 1, 2, 1}).size(), 256u);
 
-    const d88::RunResult run = reader.readRun(d88::SectorAddress{3, 1, 1, 1, 1}, Bytes(4096).data(), 4096);
-    EXPECT_EQ(run.done, 5 * 256);
-    EXPECT_EQ(run.lookup.status, d88::Lookup::ReadError);
-    EXPECT_EQ(reader.readError(), EIO);
-    // The error stays until the next open: nothing reads as absent or missing.
-    EXPECT_EQ(reader.findSector({0, 0, 0, 1, 1}).status, d88::Lookup::ReadError);
-    d88::SectorEntry listed[64];
-    EXPECT_EQ(reader.listSectors(0, listed, 64).status, d88::Lookup::ReadError);
+        Bytes dest(4096);
+        const d88::RunResult run = damaged.readRun({{3, 1, 1, 1, 1}, 4096, kStandardLayout}, dest);
+        EXPECT_EQ(run.done, 5 * 256);
+        EXPECT_EQ(run.reason, StopReason::ReadError);
+        EXPECT_EQ(run.stop.r, 6);
+        EXPECT_EQ(damaged.error(), ioError);
+        // The error stays: nothing reads as absent or missing, and nothing
+        // reads at all.
+        const d88::SectorLookup first = damaged.findSector({0, 0, 0, 1, 1});
+        EXPECT_EQ(first.status, Lookup::ReadError);
+        d88::SectorEntry listed[64];
+        EXPECT_EQ(damaged.listSectors(0, listed).status, Lookup::ReadError);
+        EXPECT_EQ(damaged.readRun({{0, 0, 0, 1, 1}, 256, kStandardLayout}, dest).reason, StopReason::ReadError);
+        EXPECT_FALSE(damaged.selectDisk(0));
+        EXPECT_EQ(damaged.error(), ioError);
+    }
 
-    // An error while the disks are found fails the open.
+    // An error while the disks are found is kept from the start.
     d88test::FailingSource early(image, 100);
-    EXPECT_FALSE(reader.open(early));
-    EXPECT_EQ(reader.readError(), EIO);
+    DiskImageReader unread(early);
+    EXPECT_EQ(unread.error(), ioError);
+    EXPECT_EQ(unread.diskCount(), 0);
+    EXPECT_FALSE(unread.selectDisk(0));
 }
 
 TEST_F(ReaderTest, MemoryAndFileSourcesReadTheSame) {
@@ -621,52 +880,105 @@ TEST_F(ReaderTest, MemoryAndFileSourcesReadTheSame) {
     disk.tracks.erase(57);
     disk.tracks[3].sectors[4].data.resize(100);
     const Bytes image = d88test::buildImage({disk, standardDisk("TWO")});
-    const std::string path = dir.file("same.d88");
-    d88test::writeFile(path, image);
+    ASSERT_TRUE(openImage(image));
     d88::MemorySource memory(image.data(), image.size());
-    DiskImageReader other;
-    ASSERT_TRUE(reader.open(path.c_str()));
-    ASSERT_TRUE(other.open(memory));
-    ASSERT_EQ(reader.diskCount(), other.diskCount());
-    for (int d = 0; d < reader.diskCount(); ++d) {
-        ASSERT_TRUE(reader.selectDisk(d));
+    DiskImageReader other(memory);
+    ASSERT_EQ(reader->diskCount(), other.diskCount());
+    for (int d = 0; d < reader->diskCount(); ++d) {
+        ASSERT_TRUE(reader->selectDisk(d));
         ASSERT_TRUE(other.selectDisk(d));
         for (int track = 0; track < 80; ++track) {
             SCOPED_TRACE("disk " + std::to_string(d) + " track " + std::to_string(track));
+            const d88::RunRequest run{{track, track / 2, track % 2, 1, 1}, 0x5F00, kStandardLayout};
             Bytes a(0x5F00), b(0x5F00);
-            const d88::RunResult fromFile = reader.readRun(d88::SectorAddress{track, track / 2, track % 2, 1, 1}, a.data(), 0x5F00);
-            const d88::RunResult fromMemory = other.readRun(d88::SectorAddress{track, track / 2, track % 2, 1, 1}, b.data(), 0x5F00);
+            const d88::RunResult fromFile = reader->readRun(run, a);
+            const d88::RunResult fromMemory = other.readRun(run, b);
             ASSERT_EQ(fromFile.done, fromMemory.done);
-            EXPECT_EQ(fromFile.lookup.status, fromMemory.lookup.status);
+            EXPECT_EQ(fromFile.reason, fromMemory.reason);
             a.resize(static_cast<std::size_t>(fromFile.done));
             b.resize(static_cast<std::size_t>(fromMemory.done));
             EXPECT_TRUE(sameBytes(a, b));
         }
     }
+    EXPECT_FALSE(reader->error());
 }
 
-#ifndef _WIN32
+// A file of distinct bytes, larger than the file source's window.
+Bytes windowPattern(std::size_t size) {
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>((i * 7) ^ (i >> 8));
+    return bytes;
+}
+
+TEST_F(ReaderTest, FileSourceServesAnyReadThroughItsWindow) {
+    const Bytes bytes = windowPattern(100000);
+    const std::string path = dir.file("window.bin");
+    d88test::writeFile(path, bytes);
+    std::error_code error;
+    const std::unique_ptr<d88::FileSource> file = d88::openImageFile(path.c_str(), error);
+    ASSERT_TRUE(file) << error.message();
+    EXPECT_EQ(file->size(), 100000);
+    struct Read {
+        std::size_t offset, count;
+    };
+    // In this order: within the first window (32 KiB from offset 10), across
+    // its end, back before it, over several windows at once, the file's last
+    // bytes, and none at its end.
+    const Read reads[] = {
+        {10, 100}, {32770, 16}, {20, 10}, {5, 70000}, {99990, 10}, {100000, 0},
+    };
+    for (const Read& r : reads) {
+        SCOPED_TRACE(std::to_string(r.offset) + " + " + std::to_string(r.count));
+        Bytes dest(r.count);
+        ASSERT_FALSE(file->read(static_cast<std::int64_t>(r.offset), dest));
+        const auto from = bytes.begin() + static_cast<std::ptrdiff_t>(r.offset);
+        EXPECT_TRUE(sameBytes(dest, Bytes(from, from + static_cast<std::ptrdiff_t>(r.count))));
+    }
+}
+
+TEST_F(ReaderTest, FileThatShrankIsAReadError) {
+    const Bytes image = d88test::buildImage({standardDisk()});
+    const std::string path = dir.file("shrinking.d88");
+    d88test::writeFile(path, image);
+    ASSERT_TRUE(openPath(path));
+    ASSERT_TRUE(reader->selectDisk(0));
+    ASSERT_EQ(readStandard(0, 1).size(), 256u);
+
+    // Cut off after it was opened: what the file no longer holds cannot be
+    // read, whether it lies partly or wholly past the new end.
+    std::filesystem::resize_file(path, 40000);
+    const std::error_code shortRead = d88::ImageError::ShortRead;
+    for (std::int64_t offset : {35000, 50000}) {
+        Bytes dest(16);
+        EXPECT_EQ(source->read(offset, dest), shortRead) << offset;
+    }
+    // The reader keeps the error and takes nothing for missing data.
+    EXPECT_EQ(reader->findSector({79, 39, 1, 1, 1}).status, Lookup::ReadError);
+    EXPECT_EQ(reader->error(), shortRead);
+    EXPECT_EQ(reader->findSector({0, 0, 0, 1, 1}).status, Lookup::ReadError);
+}
+
 TEST_F(ReaderTest, OnlyFilesAndBlockDevicesAreOpened) {
     struct Case {
         const char* what;
         std::string path;
-        int error;
+        std::error_code error;
     };
+    std::vector<Case> cases = {
+        {"a missing file", dir.file("missing"), std::make_error_code(std::errc::no_such_file_or_directory)},
+    };
+#ifndef _WIN32
     const std::string fifo = dir.file("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const Case cases[] = {
-        {"a directory", dir.path().string(), EISDIR},
-        {"a FIFO with no writer", fifo, d88::kNotAFile},
-        {"a missing file", dir.file("missing"), ENOENT},
-    };
+    cases.push_back({"a directory", dir.path().string(), std::make_error_code(std::errc::is_a_directory)});
+    cases.push_back({"a FIFO with no writer", fifo, d88::ImageError::NotAFile});
+#endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(openDisks({standardDisk()}));
-        EXPECT_FALSE(reader.open(c.path.c_str()));
-        EXPECT_EQ(reader.openError(), c.error);
-        EXPECT_EQ(reader.diskCount(), 0);
+        std::error_code error;
+        EXPECT_FALSE(d88::openImageFile(c.path.c_str(), error));
+        EXPECT_EQ(error, c.error) << error.message();
     }
 }
-#endif
 
 }  // namespace

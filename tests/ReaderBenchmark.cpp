@@ -6,12 +6,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "CutCommand.h"
-#include "CutRun.h"
 #include "Cuts.h"
 #include "DiskImageReader.h"
 #include "FileSource.h"
@@ -41,26 +42,26 @@ const std::string& sampleImage() {
     return path;
 }
 
-unsigned char buffer[d88::kCutBufferSize];
+unsigned char buffer[d88::longestCut()];
 
-// Every cut's run, as d88cut reads them; the bytes read in all.
+// Every cut's run on the first disk, as d88cut reads them; the bytes read in all.
 int readEveryCut(d88::DiskImageReader& reader) {
-    d88::prepareForCutting(reader);
+    reader.selectDisk(0);
     int total = 0;
-    d88::forEachCut([&](const d88::Cut& cut) {
-        total += reader
-                     .readRun(d88::SectorAddress{cut.track, cut.cylinder, cut.head, cut.sector, cut.sizeCode},
-                              buffer, cut.skip + cut.length)
-                     .done;
-    });
+    for (const d88::Cut& cut : d88::kCuts) total += reader.readRun(cut.run(), buffer).done;
     return total;
 }
 
 void CutReadsFromFile(benchmark::State& state) {
     const std::string& path = sampleImage();
-    d88::DiskImageReader reader;
     for (auto _ : state) {
-        if (!reader.open(path.c_str())) state.SkipWithError("cannot open the sample image");
+        std::error_code error;
+        const std::unique_ptr<d88::FileSource> file = d88::openImageFile(path.c_str(), error);
+        if (!file) {
+            state.SkipWithError("cannot open the sample image");
+            break;
+        }
+        d88::DiskImageReader reader(*file);
         const int total = readEveryCut(reader);
         benchmark::DoNotOptimize(total);
         if (total == 0) state.SkipWithError("the cuts read nothing");
@@ -71,9 +72,8 @@ BENCHMARK(CutReadsFromFile);
 void CutReadsFromMemory(benchmark::State& state) {
     const d88test::Bytes& bytes = sampleBytes();
     d88::MemorySource source(bytes.data(), bytes.size());
-    d88::DiskImageReader reader;
     for (auto _ : state) {
-        reader.open(source);
+        d88::DiskImageReader reader(source);
         const int total = readEveryCut(reader);
         benchmark::DoNotOptimize(total);
         if (total == 0) state.SkipWithError("the cuts read nothing");
@@ -83,13 +83,20 @@ BENCHMARK(CutReadsFromMemory);
 
 void SequentialRead(benchmark::State& state) {
     const std::string& path = sampleImage();
-    d88::FileSource file;
     for (auto _ : state) {
-        if (!file.open(path.c_str())) state.SkipWithError("cannot open the sample image");
+        std::error_code error;
+        const std::unique_ptr<d88::FileSource> file = d88::openImageFile(path.c_str(), error);
+        if (!file) {
+            state.SkipWithError("cannot open the sample image");
+            break;
+        }
         std::int64_t offset = 0;
-        while (offset < file.size()) {
-            const std::int64_t step = file.size() - offset < 4096 ? file.size() - offset : 4096;
-            if (!file.read(offset, buffer, static_cast<std::size_t>(step))) state.SkipWithError("read failed");
+        while (offset < file->size()) {
+            const std::int64_t step = file->size() - offset < 4096 ? file->size() - offset : 4096;
+            if (file->read(offset, {buffer, static_cast<std::size_t>(step)})) {
+                state.SkipWithError("read failed");
+                break;
+            }
             offset += step;
         }
         benchmark::DoNotOptimize(offset);
@@ -163,12 +170,17 @@ std::string endlessImage(int mebibytes) {
 // d88cut's work on the image: open the file, cut every run into memory.
 void EndlessTrackCut(benchmark::State& state) {
     const std::string path = endlessImage(static_cast<int>(state.range(0)));
-    d88::DiskImageReader reader;
     std::size_t files = 0;
     for (auto _ : state) {
         d88::MemorySink sink;
-        if (!reader.open(path.c_str())) state.SkipWithError("cannot open the crafted image");
-        if (d88::cutImage(reader, path, buffer, sink) != 0) state.SkipWithError("d88cut failed");
+        std::error_code error;
+        const std::unique_ptr<d88::FileSource> file = d88::openImageFile(path.c_str(), error);
+        if (!file) {
+            state.SkipWithError("cannot open the crafted image");
+            break;
+        }
+        d88::DiskImageReader reader(*file);
+        if (d88::cutImage(reader, path, sink) != 0) state.SkipWithError("d88cut failed");
         files = sink.files().size();
     }
     state.counters["files"] = static_cast<double>(files);

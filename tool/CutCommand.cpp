@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "CutRun.h"
+#include "FileSystemReport.h"
+#include "FileSystemText.h"
 #include "FileSource.h"
 #include "Printable.h"
 #include "ProgramOutput.h"
@@ -22,7 +25,11 @@ const char* const kHelp =
     "into files in the current directory, announcing each file on standard output\n"
     "before it is written. An existing file is replaced only by whole new contents.\n"
     "d88info IMAGE shows what an image holds and what would be cut from it.\n"
-    "  --         ends the options: the next argument is the image, whatever its name\n";
+    "  --files    write the files of the disk's own file system (FAT12, N88-BASIC,\n"
+    "             Hu-BASIC) instead, FAT subdirectories as directories\n"
+    "  --disk N   take disk N of the image (numbered from 0, as d88info numbers them)\n"
+    "  --         ends the options: the next argument is the image, whatever its name\n"
+    "Usage with options: d88cut [--files] [--disk N] [--] d88file\n";
 
 // --help and --version, when one of them is the only argument. Returns the
 // exit status, or -1 when neither was asked.
@@ -38,12 +45,43 @@ int answerHelpOrVersion(int argc, char** argv, const std::string& program) {
     return flushedStdout("d88cut") ? 0 : 1;
 }
 
-// The image path: the one argument, or the one after "--". Null when the
-// arguments are not that.
-const char* imageArgument(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--") != 0) return argv[1];
-    if (argc == 3 && std::strcmp(argv[1], "--") == 0) return argv[2];
-    return nullptr;
+struct Arguments {
+    bool files = false;
+    int disk = -1;  // -1: the first, as d88cut has always taken it
+    const char* image = nullptr;
+};
+
+// A disk number: digits only, within the 64 disks an image can hold.
+bool parseDisk(const char* text, int& disk) {
+    if (*text == '\0' || std::strlen(text) > 2) return false;
+    int value = 0;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9') return false;
+        value = value * 10 + (*p - '0');
+    }
+    if (value >= kMaxDisks) return false;
+    disk = value;
+    return true;
+}
+
+// The options, then the image path: the one argument left, or the one
+// after "--". Any other argument is the image, as it has always been. False
+// when the arguments are not that.
+bool parseArguments(int argc, char** argv, Arguments& arguments) {
+    int i = 1;
+    for (; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--files") == 0) {
+            arguments.files = true;
+        } else if (std::strcmp(argv[i], "--disk") == 0) {
+            if (i + 1 >= argc || arguments.disk >= 0 || !parseDisk(argv[++i], arguments.disk)) return false;
+        } else {
+            if (std::strcmp(argv[i], "--") == 0) ++i;
+            break;
+        }
+    }
+    if (i != argc - 1) return false;
+    arguments.image = argv[i];
+    return true;
 }
 
 // The Shift_JIS line as it has always been, then one that names the file and
@@ -73,11 +111,12 @@ int runCutCommand(int argc, char** argv, OutputSink& sink) {
     const std::string program = programName(argc, argv, "d88cut");
     const int answered = answerHelpOrVersion(argc, argv, program);
     if (answered >= 0) return answered;
-    const char* path = imageArgument(argc, argv);
-    if (path == nullptr) {
+    Arguments arguments;
+    if (!parseArguments(argc, argv, arguments)) {
         std::fprintf(stderr, "Usage: %s [d88file]\n", program.c_str());
         return 1;
     }
+    const char* path = arguments.image;
     std::error_code error;
     const std::unique_ptr<FileSource> source = openImageFile(path, error);
     if (!source) {
@@ -85,12 +124,19 @@ int runCutCommand(int argc, char** argv, OutputSink& sink) {
         return 1;
     }
     DiskImageReader reader(*source);
-    return cutImage(reader, path, sink);
+    const int disk = arguments.disk >= 0 ? arguments.disk : 0;
+    if (reader.error()) return cannotRead(reader, path);
+    if (arguments.disk >= reader.diskCount()) {
+        std::fprintf(stderr, "d88cut: %s: there is no disk %d: the image holds %d\n", printable(path).c_str(), disk,
+                     reader.diskCount());
+        return 1;
+    }
+    return arguments.files ? cutFiles(reader, path, disk, sink) : cutImage(reader, path, sink, disk);
 }
 
-int cutImage(DiskImageReader& reader, const std::string& image, OutputSink& sink) {
+int cutImage(DiskImageReader& reader, const std::string& image, OutputSink& sink, int disk) {
     bool failed = false;
-    const std::vector<CutResult> results = runCuts(reader);
+    const std::vector<CutResult> results = runCuts(reader, disk);
     for (const CutResult& result : results) {
         // A read error ends the run before this cut: what was written stays
         // whole, and nothing is taken for missing data.
@@ -111,6 +157,53 @@ int cutImage(DiskImageReader& reader, const std::string& image, OutputSink& sink
     }
     // Exit status 0 all the same: callers may rely on it.
     if (!anyCutRead(results)) reportNothingCut(image);
+    return flushedStdout("d88cut") && !failed ? 0 : 1;
+}
+
+int cutFiles(DiskImageReader& reader, const std::string& image, int disk, OutputSink& sink) {
+    reader.selectDisk(disk);
+    const std::optional<FileSystemReport> fileSystem = reportFileSystem(reader);
+    if (reader.error()) return cannotRead(reader, image);
+    if (!fileSystem) {
+        const std::string name = printable(image);
+        std::fprintf(stderr, "d88cut: %s: disk %d holds no file system d88cut knows; d88info %s shows what it holds\n",
+                     name.c_str(), disk, name.c_str());
+        return 1;
+    }
+    bool failed = false;
+    std::string reason;
+    // Directories first, so that an empty one is there too.
+    for (std::size_t i = 0; i < fileSystem->listing.entries.size(); ++i) {
+        if (fileSystem->listing.entries[i].type != d88fs::FileType::Directory) continue;
+        if (!sink.makeDirectory(fileSystem->paths[i], reason)) {
+            std::fprintf(stderr, "d88cut: %s: %s\n", fileSystem->paths[i].c_str(), reason.c_str());
+            failed = true;
+        }
+    }
+    for (const FileReport& file : fileSystem->files) {
+        const char* path = file.outputPath.c_str();
+        std::printf("cutting ... %s\n", path);
+        if (!file.whole()) {
+            failed = true;
+            const long long read = file.bytesRead;
+            if (file.data.status == d88fs::FileStatus::SizePastDisk) {
+                std::fprintf(stderr,
+                             "d88cut: %s: only %lld of %lld bytes could be read; its size is past the disk, so the "
+                             "file ends there\n",
+                             path, read, static_cast<long long>(file.recordedLength));
+            } else if (file.recordedLength >= 0) {
+                std::fprintf(stderr, "d88cut: %s: only %lld of %lld bytes could be read; the rest is zero\n", path,
+                             read, static_cast<long long>(file.recordedLength));
+            } else {
+                std::fprintf(stderr, "d88cut: %s: only %lld bytes could be read (%s), so the file ends there\n", path,
+                             read, fileShortReason(file).c_str());
+            }
+        }
+        if (!sink.write(path, file.data.bytes.data(), file.data.bytes.size(), reason)) {
+            std::fprintf(stderr, "d88cut: %s: %s\n", path, reason.c_str());
+            failed = true;
+        }
+    }
     return flushedStdout("d88cut") && !failed ? 0 : 1;
 }
 

@@ -7,14 +7,15 @@ namespace d88 {
 CutResult readCut(DiskImageReader& reader, const Cut& cut) {
     CutResult result{cut, CutStatus::NotWritten, 0, StopReason::None, {}, 0, {}, {}, {}};
     const RunRequest request = cut.run();
-    std::vector<unsigned char> run(static_cast<std::size_t>(request.length));
-    const RunResult read = reader.readRun(request, run, [&](const SectorAddress& at, const SectorEntry& entry) {
+    // Zero from the start: a run copies whole chunks only, so every byte past
+    // those read stays zero and nothing of a short sector reaches a file.
+    result.bytes.resize(static_cast<std::size_t>(request.length));
+    result.sectors.reserve(static_cast<std::size_t>(request.length / nominalLength(request.start.n) + 1));
+    const RunResult read = reader.readRun(request, result.bytes, [&](const SectorAddress& at, const SectorEntry& entry) {
         result.sectors.push_back({at, entry.index, entry.dataOffset});
     });
     result.bytesRead = std::max(read.done - cut.skip, 0);
-    result.bytes.assign(run.begin() + cut.skip, run.end());
-    // Bytes a short sector did copy are not counted, and never reach a file.
-    std::fill(result.bytes.begin() + result.bytesRead, result.bytes.end(), 0);
+    result.bytes.erase(result.bytes.begin(), result.bytes.begin() + cut.skip);
     if (read.reason == StopReason::None) {
         result.status = CutStatus::Whole;
         return result;
@@ -29,6 +30,7 @@ CutResult readCut(DiskImageReader& reader, const Cut& cut) {
 
 std::vector<CutResult> runCuts(DiskImageReader& reader, int disk) {
     std::vector<CutResult> results;
+    results.reserve(kCuts.size());
     reader.selectDisk(disk);
     for (const Cut& cut : kCuts) {
         results.push_back(readCut(reader, cut));

@@ -7,6 +7,8 @@
 #include <sys/types.h>
 #ifdef _WIN32
 #include <direct.h>
+
+#include "WidePath.h"
 #endif
 
 #include "OutputFile.h"
@@ -16,7 +18,7 @@ namespace {
 
 bool makeDirectory(const std::string& path) {
 #ifdef _WIN32
-    return _mkdir(path.c_str()) == 0;
+    return _wmkdir(widePath(path).c_str()) == 0;
 #else
     return ::mkdir(path.c_str(), 0777) == 0;
 #endif
@@ -27,30 +29,31 @@ bool makeDirectory(const std::string& path) {
 bool isPlainDirectory(const std::string& path) {
 #ifdef _WIN32
     struct _stat64 status;
-    return _stat64(path.c_str(), &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFDIR;
+    return _wstat64(widePath(path).c_str(), &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFDIR;
 #else
     struct stat status {};
     return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 #endif
 }
 
-// Makes every directory of name below the current one. Names of nothing,
-// "." and ".." and absolute names are refused: the files of a disk stay in
-// the current directory.
-bool makeParents(const std::string& name, std::string& reason) {
+// Makes every directory of name below the current one, and name itself
+// when whole. Names of nothing, "." and ".." and absolute names are
+// refused: the files of a disk stay in the current directory.
+bool makeDirectories(const std::string& name, bool whole, std::string& reason) {
     if (name.empty() || name.front() == '/') {
         reason = "not a name below the current directory";
         return false;
     }
     for (std::size_t start = 0;;) {
         const std::size_t slash = name.find('/', start);
-        const std::string component = name.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        const std::size_t end = slash == std::string::npos ? name.size() : slash;
+        const std::string component = name.substr(start, end - start);
         if (component.empty() || component == "." || component == "..") {
             reason = "not a name below the current directory";
             return false;
         }
-        if (slash == std::string::npos) return true;
-        const std::string directory = name.substr(0, slash);
+        if (slash == std::string::npos && !whole) return true;
+        const std::string directory = name.substr(0, end);
         if (!isPlainDirectory(directory) && !makeDirectory(directory)) {
             const int error = errno;
             if (!isPlainDirectory(directory)) {
@@ -60,14 +63,19 @@ bool makeParents(const std::string& name, std::string& reason) {
                 return false;
             }
         }
+        if (slash == std::string::npos) return true;
         start = slash + 1;
     }
 }
 
 }  // namespace
 
+bool DirectorySink::makeDirectory(const std::string& name, std::string& reason) {
+    return makeDirectories(name, true, reason);
+}
+
 bool DirectorySink::write(const char* name, const unsigned char* data, std::size_t size, std::string& reason) {
-    return makeParents(name, reason) && writeFileReplacing(name, data, size, reason);
+    return makeDirectories(name, false, reason) && writeFileReplacing(name, data, size, reason);
 }
 
 }  // namespace d88

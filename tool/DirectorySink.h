@@ -10,6 +10,7 @@ namespace d88 {
 class DirectorySink final : public OutputSink {
 public:
     bool write(const char* name, const unsigned char* data, std::size_t size, std::string& reason) override;
+    bool makeDirectory(const std::string& name, std::string& reason) override;
 };
 
 }  // namespace d88

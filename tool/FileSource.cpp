@@ -91,6 +91,9 @@ std::error_code FileSource::fail(std::error_code error) {
 }
 
 std::error_code FileSource::read(std::int64_t offset, ByteSpan dest) {
+    if (offset < 0 || offset > size_ || static_cast<std::int64_t>(dest.size()) > size_ - offset) {
+        return ImageError::PastTheEnd;
+    }
     unsigned char* to = dest.data();
     std::size_t count = dest.size();
     while (count > 0) {

@@ -14,6 +14,9 @@
 #include "Printable.h"
 #include "ProgramOutput.h"
 #include "TextReport.h"
+#ifdef _WIN32
+#include "WidePath.h"
+#endif
 
 namespace d88 {
 namespace {
@@ -85,10 +88,17 @@ bool writeMap(const char* target, const char* imagePath, const ImageReport& imag
         std::fwrite(svg.data(), 1, svg.size(), stdout);
         return true;
     }
+#ifdef _WIN32
+    const std::string targetPath = utf8Argument(target);
+    const std::string imageFile = utf8Argument(imagePath);
+#else
+    const std::string targetPath = target;
+    const std::string imageFile = imagePath;
+#endif
     FileIdentity identity;
-    const bool identified = identityOfPath(imagePath, identity);
+    const bool identified = identityOfPath(imageFile, identity);
     std::string reason;
-    if (writeMapFile(target, reinterpret_cast<const unsigned char*>(svg.data()), svg.size(),
+    if (writeMapFile(targetPath, reinterpret_cast<const unsigned char*>(svg.data()), svg.size(),
                      identified ? &identity : nullptr, reason)) {
         return true;
     }

@@ -21,6 +21,8 @@
 #include <windows.h>
 
 #include <filesystem>
+
+#include "WidePath.h"
 #else
 #include <unistd.h>
 
@@ -65,7 +67,7 @@ std::string temporaryName(const std::string& path) {
 
 #ifdef _WIN32
 int createNew(const std::string& path) {
-    return _open(path.c_str(), _O_CREAT | _O_EXCL | _O_BINARY | _O_WRONLY, _S_IREAD | _S_IWRITE);
+    return _wopen(widePath(path).c_str(), _O_CREAT | _O_EXCL | _O_BINARY | _O_WRONLY, _S_IREAD | _S_IWRITE);
 }
 
 bool writeAll(int fd, const unsigned char* data, std::size_t size) {
@@ -85,7 +87,7 @@ int closeFile(int fd) { return _close(fd); }
 // and msvcrt's rename does not.
 bool renameOver(const std::string& from, const std::string& to, std::string& why) {
     std::error_code error;
-    std::filesystem::rename(from, to, error);
+    std::filesystem::rename(std::filesystem::path(widePath(from)), std::filesystem::path(widePath(to)), error);
     why = error.message();
     return !error;
 }
@@ -136,7 +138,11 @@ bool applyMode(int fd, int mode) { return mode < 0 || ::fchmod(fd, static_cast<m
 #endif
 
 void discardTemporary(const std::string& temporary) {
+#ifdef _WIN32
+    _wremove(widePath(temporary).c_str());
+#else
     std::remove(temporary.c_str());
+#endif
     forgetTemporary();
 }
 
@@ -299,7 +305,7 @@ bool identityOfHandle(HANDLE handle, FileIdentity& identity) {
 
 bool identityOfPath(const std::string& path, FileIdentity& identity) {
     // No access asked for: only the file's information is read.
-    const HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    const HANDLE handle = CreateFileW(widePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     const bool identified = identityOfHandle(handle, identity);
     if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);

@@ -15,6 +15,8 @@ public:
     // Stores size bytes as the file name; false with reason set when it
     // could not, in which case nothing of the earlier file is lost.
     virtual bool write(const char* name, const unsigned char* data, std::size_t size, std::string& reason) = 0;
+    // Makes the directory name, and those above it, when not there yet.
+    virtual bool makeDirectory(const std::string& name, std::string& reason) = 0;
 };
 
 // Files kept in memory in the order written; a name written again replaces
@@ -26,6 +28,7 @@ public:
         std::vector<unsigned char> bytes;
     };
     bool write(const char* name, const unsigned char* data, std::size_t size, std::string& reason) override;
+    bool makeDirectory(const std::string&, std::string&) override { return true; }
     const std::vector<File>& files() const { return files_; }
 
 private:

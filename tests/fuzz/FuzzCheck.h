@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 #include "D88Layout.h"
 
@@ -22,13 +21,23 @@ namespace d88fuzz {
 
 // Where each disk of the image starts, walked from the size fields: a disk
 // is found wherever a whole image header fits, up to 64 of them, and none
-// after a disk that ends past INT_MAX.
-inline std::vector<std::int64_t> diskStarts(const std::uint8_t* data, std::size_t size) {
-    std::vector<std::int64_t> starts;
+// after a disk that ends past INT_MAX. Held in place: no input allocates.
+struct DiskStarts {
+    std::int64_t at[d88::kMaxDisks];
+    int count;
+
+    // Where disk i's part of the file begins; for i = count, the file's end.
+    std::int64_t boundary(int i, std::size_t size) const {
+        return i < count ? at[i] : static_cast<std::int64_t>(size);
+    }
+};
+
+inline DiskStarts diskStarts(const std::uint8_t* data, std::size_t size) {
+    DiskStarts starts{};
     std::int64_t at = 0;
-    while (static_cast<int>(starts.size()) < d88::kMaxDisks &&
+    while (starts.count < d88::kMaxDisks &&
            static_cast<std::int64_t>(size) - at >= static_cast<std::int64_t>(d88::kImageHeaderSize)) {
-        starts.push_back(at);
+        starts.at[starts.count++] = at;
         at += d88::le32(data + at + d88::kDiskSizeOffset);
         if (at > 0x7FFFFFFF) break;
     }

@@ -2,19 +2,20 @@
 // checks what must always hold, against the input's own bytes:
 // - the disks found and each disk's header fields are the ones the file holds;
 // - every sector a lookup or listing gives lies inside the selected disk's
-//   part of the file, and readSector copies exactly the bytes it points at;
+//   part of the file, its index is its place in the listing, and readData
+//   copies exactly the bytes it points at;
 // - a walk reads no more headers than the largest count it met allows, and
 //   stops at no header that could not end it;
 // - findSector gives the first listed sector with the ID, and readRun is the
-//   chain of findSector lookups it stands for;
-// - repeated calls agree, and nothing of a disk stays after open(nullptr), a
-//   reopen or a failed selectDisk.
+//   chain of findSector lookups stepped by nextSector through the layout it
+//   is given: the standard one, and one made from the track's own sectors;
+// - repeated calls agree, and nothing of a disk stays after a failed
+//   selectDisk, nor shows in a fresh reader over the same source.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
-#include "CutRun.h"
 #include "Cuts.h"
 #include "DiskImageReader.h"
 #include "FuzzCheck.h"
@@ -23,18 +24,34 @@
 namespace {
 
 using d88::Lookup;
+using d88::RunRequest;
 using d88::SectorAddress;
 using d88::SectorEntry;
+using d88::StopReason;
 
 // More entries than any walk can list: it reads at most 65,535 headers.
-constexpr int kCapacity = 65536;
+constexpr std::size_t kCapacity = 65536;
 SectorEntry listed[kCapacity];
 SectorEntry listedAgain[kCapacity];
-unsigned char buffer[d88::kCutBufferSize];
+// A run's bytes, as many as the longest cut reads; a sector's data, as many
+// as a header can give.
+unsigned char runBytes[d88::longestCut()];
+unsigned char dataBytes[65535];
+
+// The chunks a run reported, in order: at most one per 128 bytes of the
+// longest run, kept here so that no run allocates.
+struct Reported {
+    SectorAddress at;
+    SectorEntry entry;
+};
+constexpr std::size_t kMaxChunks = sizeof runBytes / 128 + 1;
+Reported reported[kMaxChunks];
 
 // Lookups are made for the first sectors of a track only, and the lookups
-// and the run only once for tracks that share an entry, so that an input of
-// thousands of headers still runs in a millisecond or so.
+// and the runs only once for the tracks that share an entry and the disks
+// that share a part of the file, so that an input of thousands of headers
+// still runs in a millisecond or so, and one of a few thousand bytes in well
+// under a tenth of that.
 constexpr int kLookedUp = 16;
 
 struct Input {
@@ -45,7 +62,7 @@ struct Input {
 bool sameEntry(const SectorEntry& a, const SectorEntry& b) {
     return a.c == b.c && a.h == b.h && a.r == b.r && a.n == b.n && a.count == b.count && a.density == b.density &&
            a.deleted == b.deleted && a.status == b.status && a.dataSize == b.dataSize &&
-           a.dataOffset == b.dataOffset && a.available == b.available;
+           a.dataOffset == b.dataOffset && a.available == b.available && a.index == b.index;
 }
 
 bool sameAddress(const SectorAddress& a, const SectorAddress& b) {
@@ -76,96 +93,134 @@ void checkHeaderBytes(const Input& in, const SectorEntry& e) {
     D88_CHECK(e.dataSize == d88::le16(h + d88::kDataSizeOffset));
 }
 
-void checkNoDisk(d88::DiskImageReader& reader) {
+// The track table entry t of the disk header at header.
+std::uint32_t entryOf(const std::uint8_t* header, int t) {
+    return d88::le32(header + d88::kTrackTableOffset + d88::kTrackEntrySize * static_cast<std::size_t>(t));
+}
+
+// No disk is selected: no header field shows, and no track has an entry or
+// can be reached. before: the header of the disk selected before, whose
+// tracks of entry 0 had nothing to leave, and so are not looked at; null for
+// a reader that never had a disk, all of whose tracks are.
+void checkNoDisk(d88::DiskImageReader& reader, const std::uint8_t* before) {
     D88_CHECK(reader.diskName()[0] == '\0');
     D88_CHECK(reader.mediaType() == -1);
     D88_CHECK(reader.writeProtect() == 0);
     D88_CHECK(reader.diskStart() == -1);
+    D88_CHECK(reader.diskLimit() == 0);
     D88_CHECK(reader.diskSizeField() == 0);
+    int hadEntry = -1;  // the first track that had an entry before
     for (int t = 0; t < static_cast<int>(d88::kTrackCount); ++t) {
+        if (before != nullptr && entryOf(before, t) == 0) continue;
         D88_CHECK(reader.trackEntry(t) == 0);
         D88_CHECK(!reader.hasTrack(t));
+        if (before != nullptr && hadEntry < 0) hadEntry = t;
     }
-    D88_CHECK(reader.findSector({0, 0, 0, 1, 1}).status == Lookup::TrackAbsent);
-    D88_CHECK(reader.listSectors(0, listed, kCapacity).status == Lookup::TrackAbsent);
+    const int track = std::max(hadEntry, 0);
+    const SectorAddress at{track, d88::cylinderOf(track), d88::headOf(track), 1, 1};
+    D88_CHECK(reader.findSector(at).status == Lookup::TrackAbsent);
+    D88_CHECK(reader.listSectors(at.track, {listed, kCapacity}).status == Lookup::TrackAbsent);
 }
 
 // A lookup agrees with the track's listing: the first listed sector with the
-// ID, or NotFound when none is listed.
+// ID, or NotFound when none is listed. readData copies the data's first
+// bytes: all of them that are there, or one.
 void checkLookup(d88::DiskImageReader& reader, const Input& in, const SectorAddress& at, int count) {
     const d88::SectorLookup found = reader.findSector(at);
     const SectorEntry* first = std::find_if(listed, listed + count, [&](const SectorEntry& e) { return hasId(e, at); });
     if (first == listed + count) {
         D88_CHECK(found.status == Lookup::NotFound);
-        D88_CHECK(reader.readSector(at.track, at.c, at.h, at.r, at.n, buffer, d88::kCutBufferSize) == 0);
         return;
     }
     D88_CHECK(found.status == (first->available == first->dataSize ? Lookup::Found : Lookup::CutShort));
     D88_CHECK(sameEntry(found.sector, *first));
-    for (int limit : {-1, 1, d88::kCutBufferSize}) {
-        const int got = reader.readSector(at.track, at.c, at.h, at.r, at.n, buffer, limit);
-        D88_CHECK(got == std::min(first->available, std::max(limit, 0)));
-        D88_CHECK(std::memcmp(buffer, in.data + first->dataOffset, static_cast<std::size_t>(got)) == 0);
+    for (const int want : {first->available, std::min(first->available, 1)}) {
+        const std::size_t n = static_cast<std::size_t>(want);
+        D88_CHECK(reader.readData(found.sector, {dataBytes, n}));
+        D88_CHECK(std::memcmp(dataBytes, in.data + first->dataOffset, n) == 0);
     }
 }
 
-// readRun is the chain of findSector lookups from its first address on:
-// what it read, where it stopped and why, and the sectors it reported.
-void checkRun(d88::DiskImageReader& reader, const Input& in, const SectorAddress& start, int length) {
-    std::vector<std::pair<SectorAddress, SectorEntry>> reported;
-    const d88::RunResult result = reader.readRun(start, buffer, length, [&](const SectorAddress& at, const SectorEntry& e) {
-        reported.emplace_back(at, e);
+// Why a run that looked up found at its step cannot take want bytes there,
+// or None when it can.
+StopReason expectedStop(const d88::SectorLookup& found, int want) {
+    switch (found.status) {
+        case Lookup::TrackAbsent: return StopReason::TrackAbsent;
+        case Lookup::NotFound: return StopReason::SectorNotFound;
+        case Lookup::ReadError: return StopReason::ReadError;
+        case Lookup::Found:
+        case Lookup::CutShort: break;
+    }
+    if (found.sector.available >= want) return StopReason::None;
+    return found.sector.dataSize < want ? StopReason::SectorShort : StopReason::DataCutOff;
+}
+
+// readRun is the chain of findSector lookups from its first address on,
+// stepped by nextSector through the run's layout: what it read, where it
+// stopped and why, and the sectors it reported.
+void checkRun(d88::DiskImageReader& reader, const Input& in, const RunRequest& run) {
+    std::size_t reports = 0;
+    const d88::RunResult result = reader.readRun(run, runBytes, [&](const SectorAddress& at, const SectorEntry& e) {
+        D88_CHECK(reports < kMaxChunks);
+        reported[reports++] = {at, e};
     });
-    const int chunk = d88::nominalLength(start.n);
-    SectorAddress at = start;
+    const int length = std::min(run.length, static_cast<int>(sizeof runBytes));
+    SectorAddress at = run.start;
     int done = 0;
     std::size_t chunks = 0;
+    StopReason reason = StopReason::None;
     while (done < length) {
-        const int want = std::min(chunk, length - done);
+        // The first sector's size code gives its chunk, the layout's the rest.
+        const int want = std::min(d88::nominalLength(at.n), length - done);
         const d88::SectorLookup found = reader.findSector(at);
-        const bool whole =
-            (found.status == Lookup::Found || found.status == Lookup::CutShort) && found.sector.available >= want;
-        if (!whole) {
+        reason = expectedStop(found, want);
+        if (reason != StopReason::None) {
             D88_CHECK(sameAddress(result.stop, at));
-            D88_CHECK(result.lookup.status == found.status);
+            D88_CHECK(result.chunk == want);
             if (found.status == Lookup::CutShort || found.status == Lookup::Found) {
-                D88_CHECK(sameEntry(result.lookup.sector, found.sector));
+                D88_CHECK(sameEntry(result.stopped, found.sector));
             }
             break;
         }
         checkInsideDisk(reader, found.sector);
-        D88_CHECK(chunks < reported.size());
-        D88_CHECK(sameAddress(reported[chunks].first, at));
-        D88_CHECK(sameEntry(reported[chunks].second, found.sector));
-        D88_CHECK(std::memcmp(buffer + done, in.data + found.sector.dataOffset, static_cast<std::size_t>(want)) == 0);
+        D88_CHECK(chunks < reports);
+        D88_CHECK(sameAddress(reported[chunks].at, at));
+        D88_CHECK(sameEntry(reported[chunks].entry, found.sector));
+        D88_CHECK(std::memcmp(runBytes + done, in.data + found.sector.dataOffset, static_cast<std::size_t>(want)) == 0);
         ++chunks;
         done += want;
-        reader.nextSector(at.track, at.c, at.h, at.r);
+        at = d88::nextSector(at, run.layout);
     }
+    D88_CHECK(result.reason == reason);
     D88_CHECK(result.done == done);
-    D88_CHECK(reported.size() == chunks);
+    D88_CHECK(reports == chunks);
 }
 
-// repeated: an earlier track of the disk has the same entry, and so the same
-// listing; the lookups by its IDs and its run then add nothing.
-void checkTrack(d88::DiskImageReader& reader, const Input& in, int track, bool repeated) {
-    const d88::TrackListing listing = reader.listSectors(track, listed, kCapacity);
-    const SectorAddress standard{track, track / 2, track % 2, 1, 1};
+// What a track's walk gave, for the tracks that share its entry.
+struct Walked {
+    d88::TrackListing listing;
+    SectorEntry first, last;
+};
+
+// Checks the track's walk in full, its lookups and its runs.
+Walked checkTrack(d88::DiskImageReader& reader, const Input& in, int track) {
+    const d88::TrackListing listing = reader.listSectors(track, {listed, kCapacity});
+    const SectorAddress standard{track, d88::cylinderOf(track), d88::headOf(track), 1, d88::kStandardLayout.sizeCode};
     if (!reader.hasTrack(track)) {
         D88_CHECK(listing.status == Lookup::TrackAbsent && listing.count == 0 && listing.headers == 0);
         D88_CHECK(reader.findSector(standard).status == Lookup::TrackAbsent);
-        D88_CHECK(reader.listSectorIds(track, buffer, 64) == 0);
-        return;
+        return {listing, {}, {}};
     }
     D88_CHECK(listing.status == Lookup::Found && !listing.full);
     const int count = listing.count;
 
     // The headers are the ones the track holds, one after another from its
-    // entry on, each inside the disk.
+    // entry on, each inside the disk and numbered by its place.
     std::int64_t position = reader.diskStart() + reader.trackEntry(track);
     int largest = 0;
     for (int i = 0; i < count; ++i) {
         const SectorEntry& e = listed[i];
+        D88_CHECK(e.index == i);
         D88_CHECK(e.dataOffset == position + 16);
         checkInsideDisk(reader, e);
         checkHeaderBytes(in, e);
@@ -193,71 +248,124 @@ void checkTrack(d88::DiskImageReader& reader, const Input& in, int track, bool r
     } else {
         D88_CHECK(!headerFits);
     }
+    const Walked walked{listing, count > 0 ? listed[0] : SectorEntry{}, count > 0 ? listed[count - 1] : SectorEntry{}};
 
-    // The same walk again, and with little room.
-    const d88::TrackListing again = reader.listSectors(track, listedAgain, kCapacity);
+    // The same walk again, whole, with room for the sectors looked up, and
+    // with room for one entry, where it ends at the second header.
+    const d88::TrackListing again = reader.listSectors(track, {listedAgain, kCapacity});
     D88_CHECK(again.status == listing.status && again.count == count && again.headers == listing.headers);
     for (int i = 0; i < count; ++i) D88_CHECK(sameEntry(listedAgain[i], listed[i]));
-    const d88::TrackListing one = reader.listSectors(track, listedAgain, 1);
-    D88_CHECK(one.count == std::min(count, 1) && one.full == (count > 1));
-    if (count > 0) D88_CHECK(sameEntry(listedAgain[0], listed[0]));
-
-    if (repeated) return;
-
-    // The IDs as listSectorIds gives them, room for whole IDs only.
     const int ids = std::min(count, kLookedUp);
-    const int written = reader.listSectorIds(track, buffer, 4 * ids + 3);
-    D88_CHECK(written == 4 * ids);
-    for (int i = 0; i < ids; ++i) {
-        D88_CHECK(buffer[4 * i] == listed[i].c && buffer[4 * i + 1] == listed[i].h && buffer[4 * i + 2] == listed[i].r &&
-                  buffer[4 * i + 3] == listed[i].n);
+    for (const int room : {ids, 1}) {
+        const d88::TrackListing some = reader.listSectors(track, {listedAgain, static_cast<std::size_t>(room)});
+        D88_CHECK(some.status == Lookup::Found);
+        D88_CHECK(some.count == std::min(count, room) && some.full == (count > room));
+        for (int i = 0; i < some.count; ++i) D88_CHECK(sameEntry(listedAgain[i], listed[i]));
     }
 
     for (int i = 0; i < ids; ++i) {
         checkLookup(reader, in, {track, listed[i].c, listed[i].h, listed[i].r, listed[i].n}, count);
     }
-    // The IDs a standard track holds, unless looked up above already.
-    for (int r = 1; r <= 16; ++r) {
+    // The IDs a standard track holds, unless looked up above already. With
+    // no sector listed, no lookup compares an ID: one stands for them all.
+    for (int r = 1; r <= (count > 0 ? 16 : 1); ++r) {
         const SectorAddress at{track, standard.c, standard.h, r, standard.n};
         if (std::none_of(listed, listed + ids, [&](const SectorEntry& e) { return hasId(e, at); })) {
             checkLookup(reader, in, at, count);
         }
     }
-    // A track's worth of sectors from its first one, with the reader's
-    // sector range at the cuts' 1..16.
-    if (count > 0) {
-        const SectorEntry& e = listed[0];
-        const int length = static_cast<int>(std::min<std::int64_t>(16LL * d88::nominalLength(e.n), d88::kCutBufferSize));
-        checkRun(reader, in, {track, e.c, e.h, e.r, e.n}, length);
+    if (count == 0) return walked;
+    // A track's worth of sectors from its first one, through the standard
+    // layout.
+    const SectorEntry& e = listed[0];
+    const std::int64_t trackLength = 16LL * d88::nominalLength(e.n);
+    checkRun(reader, in,
+             {{track, e.c, e.h, e.r, e.n}, static_cast<int>(std::min<std::int64_t>(trackLength, sizeof runBytes)),
+              d88::kStandardLayout});
+    // Three chunks from the last sector looked up, over a layout of the
+    // track's own: its first and last numbers, its first size code, and one
+    // head or two as the first head's lowest bit says. The second chunk is
+    // the next track's first sector.
+    const SectorEntry& l = listed[ids - 1];
+    const d88::TrackLayout own{e.r, l.r, e.n, 1 + (e.h & 1)};
+    const std::int64_t three = 3LL * d88::nominalLength(l.n);
+    checkRun(reader, in,
+             {{track, l.c, l.h, l.r, l.n}, static_cast<int>(std::min<std::int64_t>(three, sizeof runBytes)), own});
+    return walked;
+}
+
+// A track whose entry an earlier one has walks the same: its lookups and runs
+// would then add nothing.
+void checkSameWalk(d88::DiskImageReader& reader, int track, const Walked& earlier) {
+    // Its status says whether it can be reached, as hasTrack would.
+    const d88::TrackListing listing = reader.listSectors(track, {listedAgain, kCapacity});
+    D88_CHECK(listing.status == earlier.listing.status && listing.count == earlier.listing.count &&
+              listing.headers == earlier.listing.headers && !listing.full);
+    if (listing.count > 0) {
+        D88_CHECK(sameEntry(listedAgain[0], earlier.first));
+        D88_CHECK(sameEntry(listedAgain[listing.count - 1], earlier.last));
     }
 }
 
-void checkDisk(d88::DiskImageReader& reader, const Input& in, const std::vector<std::int64_t>& starts, int disk) {
+// Whether a track of the disk whose header is at header can be reached, from
+// the header's bytes alone: its entry is not 0 and lies within a disk size
+// that fits an int.
+bool reachable(const std::uint8_t* header, std::uint32_t entry) {
+    const std::uint32_t size = d88::le32(header + d88::kDiskSizeOffset);
+    return entry != 0 && size <= 0x7FFFFFFFu && entry <= size;
+}
+
+// again: the disk before lies over the same part of the file, from the same
+// start to the same limit, and so has the same header and the same walks;
+// where it lies is checked, its header and tracks not again.
+void checkDisk(d88::DiskImageReader& reader, const Input& in, const d88fuzz::DiskStarts& starts, int disk,
+               bool again) {
     D88_CHECK(reader.selectDisk(disk));
-    const std::int64_t start = starts[static_cast<std::size_t>(disk)];
-    D88_CHECK(reader.diskStart() == start);
-    D88_CHECK(reader.diskLimit() ==
-              (disk + 1 < static_cast<int>(starts.size()) ? starts[static_cast<std::size_t>(disk) + 1]
-                                                          : static_cast<std::int64_t>(in.size)));
+    const std::int64_t start = starts.at[disk];
     const std::uint8_t* header = in.data + start;
+    D88_CHECK(reader.diskStart() == start);
+    D88_CHECK(reader.diskLimit() == starts.boundary(disk + 1, in.size));
+    D88_CHECK(reader.diskSizeField() == d88::le32(header + d88::kDiskSizeOffset));
+    if (again) return;
     const std::size_t nameLength = std::strlen(reader.diskName());
     D88_CHECK(nameLength <= d88::kNameLength);
     D88_CHECK(std::memcmp(reader.diskName(), header + d88::kNameOffset, nameLength) == 0);
     D88_CHECK(nameLength == d88::kNameLength || header[d88::kNameOffset + nameLength] == 0);
     D88_CHECK(reader.mediaType() == header[d88::kMediaTypeOffset]);
     D88_CHECK(reader.writeProtect() == header[d88::kWriteProtectOffset]);
-    D88_CHECK(reader.diskSizeField() == d88::le32(header + d88::kDiskSizeOffset));
-    D88_CHECK(reader.trackEntry(-1) == 0 && reader.trackEntry(static_cast<int>(d88::kTrackCount)) == 0);
-    for (int t = 0; t < static_cast<int>(d88::kTrackCount); ++t) {
-        D88_CHECK(reader.trackEntry(t) == d88::le32(header + d88::kTrackTableOffset + 4 * static_cast<std::size_t>(t)));
+
+    // Every entry as the header holds it, reachable as the header says; the
+    // tracks outside the table, and the first one that cannot be reached,
+    // read as absent. The reachable tracks in the order of their entries:
+    // the first track of an entry is checked in full, every other one of it
+    // must walk the same.
+    for (const int outside : {-1, static_cast<int>(d88::kTrackCount)}) {
+        D88_CHECK(reader.trackEntry(outside) == 0 && !reader.hasTrack(outside));
+        checkTrack(reader, in, outside);
     }
-    reader.setSectorRange(d88::kStandardTrack.firstSector, d88::kStandardTrack.lastSector);
-    std::vector<std::uint32_t> entries;
-    for (int t = -1; t <= static_cast<int>(d88::kTrackCount); ++t) {
-        const std::uint32_t entry = reader.trackEntry(t);
-        const bool repeated = std::find(entries.begin(), entries.end(), entry) != entries.end();
-        if (!repeated) entries.push_back(entry);
-        checkTrack(reader, in, t, repeated);
+    std::pair<std::uint32_t, int> present[d88::kTrackCount];
+    std::size_t presentCount = 0;
+    bool absentSeen = false;
+    for (int t = 0; t < static_cast<int>(d88::kTrackCount); ++t) {
+        const std::uint32_t entry = entryOf(header, t);
+        D88_CHECK(reader.trackEntry(t) == entry);
+        const bool reach = reachable(header, entry);
+        D88_CHECK(reader.hasTrack(t) == reach);
+        if (reach) {
+            present[presentCount++] = {entry, t};
+        } else if (!absentSeen) {
+            checkTrack(reader, in, t);
+            absentSeen = true;
+        }
+    }
+    std::sort(present, present + presentCount);
+    Walked first{};
+    for (std::size_t i = 0; i < presentCount; ++i) {
+        if (i == 0 || present[i].first != present[i - 1].first) {
+            first = checkTrack(reader, in, present[i].second);
+        } else {
+            checkSameWalk(reader, present[i].second, first);
+        }
     }
 }
 
@@ -266,39 +374,46 @@ void checkDisk(d88::DiskImageReader& reader, const Input& in, const std::vector<
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const Input in{data, size};
     d88::MemorySource source(data, size);
-    static d88::DiskImageReader reader;  // reused, as one process reuses it across opens
-    D88_CHECK(reader.open(source));
+    d88::DiskImageReader reader(source);
+    D88_CHECK(!reader.error());
     D88_CHECK(reader.imageSize() == static_cast<std::int64_t>(size));
-    const std::vector<std::int64_t> starts = d88fuzz::diskStarts(data, size);
+    const d88fuzz::DiskStarts starts = d88fuzz::diskStarts(data, size);
     const int count = reader.diskCount();
     D88_CHECK(count >= 0 && count <= d88::kMaxDisks);
-    D88_CHECK(count == static_cast<int>(starts.size()));
-    checkNoDisk(reader);
+    D88_CHECK(count == starts.count);
 
-    for (int disk = 0; disk < count; ++disk) checkDisk(reader, in, starts, disk);
-
-    // The cuts' runs, on the disk and with the sector range they are read with.
-    d88::prepareForCutting(reader);
-    if (count > 0) {
-        d88::forEachCut([&](const d88::Cut& cut) {
-            checkRun(reader, in, {cut.track, cut.cylinder, cut.head, cut.sector, cut.sizeCode}, cut.skip + cut.length);
-        });
+    // The starts never fall, so a disk over the same part of the file as an
+    // earlier one lies over the same part as the one before it. Of a row of
+    // such disks (size fields of 0), the first and the last are selected:
+    // those between them lie where both do.
+    const auto samePart = [&](int disk) {
+        return disk > 0 && disk < count && starts.boundary(disk - 1, size) == starts.boundary(disk, size) &&
+               starts.boundary(disk, size) == starts.boundary(disk + 1, size);
+    };
+    for (int disk = 0; disk < count; ++disk) {
+        const bool again = samePart(disk);
+        if (again && samePart(disk - 1) && samePart(disk + 1)) continue;
+        checkDisk(reader, in, starts, disk, again);
     }
 
-    // Nothing of a selected disk survives a failed selection, a reopen or a close.
-    D88_CHECK(!reader.selectDisk(count));
-    checkNoDisk(reader);
+    // Nothing of a selected disk survives a failed selection, past the last
+    // disk or before the first, and none shows in a fresh reader over the
+    // same source, before it selects one, while another reader has a disk
+    // selected; between them, the cuts' runs on the disk they are cut from.
+    d88::DiskImageReader fresh(source);
+    D88_CHECK(fresh.diskCount() == count && !fresh.error());
     if (count > 0) {
-        D88_CHECK(reader.selectDisk(count - 1));
-        D88_CHECK(!reader.selectDisk(-1));
-        checkNoDisk(reader);
+        D88_CHECK(!reader.selectDisk(count));
+        checkNoDisk(reader, data + starts.at[count - 1]);
         D88_CHECK(reader.selectDisk(0));
-        D88_CHECK(reader.open(source) && reader.diskCount() == count);
-        checkNoDisk(reader);
+        for (const d88::Cut& cut : d88::kCuts) checkRun(reader, in, cut.run());
+        checkNoDisk(fresh, nullptr);
+        D88_CHECK(!reader.selectDisk(-1));
+        checkNoDisk(reader, data);
+    } else {
+        D88_CHECK(!reader.selectDisk(0));
+        checkNoDisk(fresh, nullptr);
     }
-    D88_CHECK(reader.readError() == 0);
-    D88_CHECK(reader.open(nullptr));
-    D88_CHECK(reader.diskCount() == 0 && reader.imageSize() == 0 && !reader.selectDisk(0));
-    checkNoDisk(reader);
+    D88_CHECK(!reader.error());
     return 0;
 }

@@ -1,0 +1,224 @@
+#include "OutputName.h"
+
+#include "FsLayout.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <iconv.h>
+#endif
+
+namespace d88fs {
+namespace {
+
+void appendUtf8(std::string& out, unsigned code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+void appendEscape(std::string& out, unsigned char b) {
+    static const char kHex[] = "0123456789ABCDEF";
+    out += '%';
+    out += kHex[b >> 4];
+    out += kHex[b & 0x0F];
+}
+
+bool isLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool isTrail(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
+
+bool escaped(unsigned char b) {
+    switch (b) {
+        case '/': case '\\': case ':': case '*': case '?': case '"': case '<': case '>': case '|': case '%':
+            return true;
+        default:
+            return b < 0x20 || b >= 0x7F;
+    }
+}
+
+// The bytes of one field, without its trailing spaces, as UTF-8.
+void appendField(std::string& out, const Bytes& field, Kind kind) {
+    std::size_t length = field.size();
+    while (length > 0 && field[length - 1] == ' ') --length;
+    for (std::size_t i = 0; i < length; ++i) {
+        unsigned char b = field[i];
+        // On FAT12 a first byte 0x05 stands for 0xE5, which marks deleted entries.
+        if (kind == Kind::Fat12 && i == 0 && b == fat::kStoredE5) b = fat::kDeleted;
+        if (kind == Kind::Fat12 && isLead(b) && i + 1 < length && isTrail(field[i + 1])) {
+            const std::string pair = shiftJisPair(b, field[i + 1]);
+            if (!pair.empty()) {
+                out += pair;
+                ++i;
+                continue;
+            }
+        }
+        if (b >= 0xA1 && b <= 0xDF) {
+            appendUtf8(out, 0xFF61u + (b - 0xA1u));
+        } else if (escaped(b)) {
+            appendEscape(out, b);
+        } else {
+            out += static_cast<char>(b);
+        }
+    }
+}
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// ASCII letters folded, and the full-width Latin capitals U+FF21-U+FF3A
+// (UTF-8 EF BC A1-BA) to their small letters U+FF41-U+FF5A (EF BD 81-9A),
+// which Windows also takes as one name.
+std::string folded(const std::string& name) {
+    std::string out;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto b = static_cast<unsigned char>(name[i]);
+        if (b == 0xEF && i + 2 < name.size() && static_cast<unsigned char>(name[i + 1]) == 0xBC &&
+            static_cast<unsigned char>(name[i + 2]) >= 0xA1 && static_cast<unsigned char>(name[i + 2]) <= 0xBA) {
+            out += '\xEF';
+            out += '\xBD';
+            out += static_cast<char>(static_cast<unsigned char>(name[i + 2]) - 0xA1 + 0x81);
+            i += 2;
+        } else {
+            out += lower(name[i]);
+        }
+    }
+    return out;
+}
+
+bool deviceName(const std::string& name) {
+    std::string base = name.substr(0, name.find('.'));
+    std::transform(base.begin(), base.end(), base.begin(), lower);
+    if (base == "con" || base == "prn" || base == "aux" || base == "nul") return true;
+    return base.size() == 4 && (base.compare(0, 3, "com") == 0 || base.compare(0, 3, "lpt") == 0) &&
+           base[3] >= '1' && base[3] <= '9';
+}
+
+}  // namespace
+
+std::string shiftJisPair(unsigned char lead, unsigned char trail) {
+    const char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+#if defined(_WIN32)
+    wchar_t wide[2];
+    const int units = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, in, 2, wide, 2);
+    if (units < 1) return std::string();
+    unsigned code = wide[0];
+    if (units == 2) {
+        if (code < 0xD800 || code > 0xDBFF || wide[1] < 0xDC00 || wide[1] > 0xDFFF) return std::string();
+        code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<unsigned>(wide[1]) - 0xDC00);
+    }
+    std::string out;
+    appendUtf8(out, code);
+    return out;
+#else
+    iconv_t cd = iconv_open("UTF-8", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1)) cd = iconv_open("UTF-8", "SHIFT_JIS");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return std::string();
+    char source[2] = {in[0], in[1]};
+    char target[8];
+    char* from = source;
+    char* to = target;
+    std::size_t fromLeft = sizeof source, toLeft = sizeof target;
+    const std::size_t done = iconv(cd, &from, &fromLeft, &to, &toLeft);
+    iconv_close(cd);
+    // One character from both bytes, nothing left over, no substitution.
+    if (done != 0 || fromLeft != 0 || to == target) return std::string();
+    return std::string(target, static_cast<std::size_t>(to - target));
+#endif
+}
+
+std::string outputName(const Bytes& name, const Bytes& extension, Kind kind) {
+    std::string out;
+    appendField(out, name, kind);
+    const bool blank = std::all_of(extension.begin(), extension.end(), [](unsigned char b) { return b == ' '; });
+    if (!blank) {
+        out += '.';
+        appendField(out, extension, kind);
+    }
+    if (out.empty()) return "_";
+    if (out.back() == '.' || out.back() == ' ') {
+        const char last = out.back();
+        out.pop_back();
+        out += last == '.' ? "%2E" : "%20";
+    }
+    if (deviceName(out)) out.insert(out.begin(), '_');
+    return out;
+}
+
+std::vector<std::string> distinctNames(const std::vector<std::string>& names) {
+    std::set<std::string> given;  // folded names of every entry
+    for (const std::string& name : names) given.insert(folded(name));
+    std::set<std::string> used;   // folded names handed out so far
+    // The next number to try for a folded name, so that a name repeated
+    // thousands of times costs no more than once per repeat.
+    std::map<std::string, std::size_t> next;
+    std::vector<std::string> out;
+    out.reserve(names.size());
+    for (const std::string& name : names) {
+        const std::string key = folded(name);
+        if (used.insert(key).second) {
+            out.push_back(name);
+            continue;
+        }
+        const std::size_t dot = name.rfind('.');
+        const std::size_t split = dot == std::string::npos || dot == 0 ? name.size() : dot;
+        std::size_t& k = next.emplace(key, 2).first->second;
+        // Each number is refused only for a name given or handed out, at most
+        // twice names.size() of them, so this ends.
+        for (;; ++k) {
+            const std::string candidate = name.substr(0, split) + "~" + std::to_string(k) + name.substr(split);
+            const std::string taken = folded(candidate);
+            if (given.count(taken) == 0 && used.insert(taken).second) {
+                out.push_back(candidate);
+                ++k;
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> outputPaths(const Listing& listing) {
+    const std::size_t count = listing.entries.size();
+    std::vector<std::string> own(count);
+    // Siblings by directory, in directory order; the root is parent -1.
+    std::vector<std::vector<std::size_t>> children(count + 1);
+    for (std::size_t i = 0; i < count; ++i) {
+        const Entry& e = listing.entries[i];
+        const int parent = e.parent;
+        const std::size_t slot = parent >= 0 && static_cast<std::size_t>(parent) < i ? static_cast<std::size_t>(parent) + 1 : 0;
+        children[slot].push_back(i);
+        own[i] = outputName(e.name, e.extension, listing.kind);
+    }
+    for (const std::vector<std::size_t>& siblings : children) {
+        std::vector<std::string> names;
+        for (std::size_t i : siblings) names.push_back(own[i]);
+        const std::vector<std::string> distinct = distinctNames(names);
+        for (std::size_t k = 0; k < siblings.size(); ++k) own[siblings[k]] = distinct[k];
+    }
+    // A parent always comes before what it holds, so its path is complete.
+    std::vector<std::string> paths(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const int parent = listing.entries[i].parent;
+        paths[i] = parent >= 0 && static_cast<std::size_t>(parent) < i
+                       ? paths[static_cast<std::size_t>(parent)] + "/" + own[i]
+                       : own[i];
+    }
+    return paths;
+}
+
+}  // namespace d88fs

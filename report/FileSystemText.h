@@ -1,0 +1,21 @@
+// The file system of a disk as d88info's text and d88cut's messages say it.
+#pragma once
+
+#include <string>
+
+#include "FileSystemReport.h"
+
+namespace d88 {
+
+// The lines of a disk's file system, each starting with prefix ("disk 0"):
+// its kind, geometry and clusters, then one line per file.
+std::string fileSystemText(const std::string& prefix, const FileSystemReport& fileSystem);
+
+// Why a file could not be read whole, in words.
+std::string fileShortReason(const FileReport& file);
+
+// The bytes the file's format says it holds, or what was read when its
+// chain broke off before anything said.
+std::int64_t fileLength(const FileReport& file);
+
+}  // namespace d88

@@ -1,0 +1,277 @@
+// Runs the built d88cut --files on disks with a file system made by the
+// builder, and checks the lines it prints, the files it writes, the warnings
+// of files it could not read whole and how it ends.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ByteCompare.h"
+#include "FsImageBuilder.h"
+#include "RunProgram.h"
+#include "TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using d88test::Bytes;
+using d88test::field;
+using d88test::Result;
+
+std::string d88cut() { return d88test::programPath(D88CUT_PATH); }
+
+Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+Bytes pattern(std::size_t size, unsigned seed) {
+    Bytes out(size);
+    for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<unsigned char>((i * 131 + seed * 17 + i / 253) & 0xFF);
+    return out;
+}
+
+class FilesTest : public ::testing::Test {
+protected:
+    FilesTest() { fs::create_directory(work()); }
+
+    fs::path work() const { return dir.path() / "work"; }
+    std::string image() const { return dir.file("image.d88"); }
+    void writeImage(const std::vector<d88test::DiskSpec>& disks) {
+        d88test::writeFile(image(), d88test::buildImage(disks));
+    }
+    Result run(const std::vector<std::string>& args) { return d88test::runProgram(d88cut(), args, work(), dir); }
+
+    // Every regular file below the work directory, by its UTF-8 path.
+    std::map<std::string, Bytes> written() const {
+        std::map<std::string, Bytes> files;
+        for (const auto& entry : fs::recursive_directory_iterator(work())) {
+            if (!entry.is_regular_file()) continue;
+            // Read by its path itself: on Windows a name in katakana has no
+            // form in the ANSI code page.
+            std::ifstream in(entry.path(), std::ios::binary);
+            files[fs::relative(entry.path(), work()).generic_u8string()] =
+                Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        return files;
+    }
+
+    void expectWritten(const std::map<std::string, Bytes>& expected) {
+        const std::map<std::string, Bytes> files = written();
+        std::vector<std::string> names, expectedNames;
+        for (const auto& [name, bytes] : files) names.push_back(name);
+        for (const auto& [name, bytes] : expected) expectedNames.push_back(name);
+        EXPECT_EQ(names, expectedNames);
+        for (const auto& [name, bytes] : expected) {
+            SCOPED_TRACE(name);
+            const auto found = files.find(name);
+            if (found != files.end()) {
+                EXPECT_TRUE(d88test::sameBytes(found->second, bytes));
+            }
+        }
+    }
+
+    d88test::TempDir dir;
+};
+
+std::string announced(const std::vector<std::string>& paths) {
+    std::string out;
+    for (const std::string& path : paths) out += "cutting ... " + path + "\n";
+    return out;
+}
+
+// One disk of each file system, with names that need escapes, names that
+// fold to one lower case, katakana, a Shift_JIS name and subdirectories.
+TEST_F(FilesTest, WritesEveryFileOfEachFileSystem) {
+    struct Case {
+        const char* what;
+        std::function<d88test::DiskSpec(std::map<std::string, Bytes>&, std::vector<std::string>&)> make;
+    };
+    const Case cases[] = {
+        {"FAT12 2HD",
+         [](std::map<std::string, Bytes>& files, std::vector<std::string>& order) {
+             d88test::FatDisk disk(d88test::FatForm::Pc98TwoHD);
+             const auto add = [&](int parent, const Bytes& name, const char* ext, const Bytes& content,
+                                  const std::string& path) {
+                 disk.addFile(parent, field(name, 8), field(ext, 3), content);
+                 files[path] = content;
+                 order.push_back(path);
+             };
+             add(-1, text("README"), "TXT", text("hello\r\n"), "README.TXT");
+             add(-1, Bytes{0x83, 0x66, 0x81, 0x5B, 0x83, 0x5E}, "DAT", pattern(3000, 1), u8"\u30C7\u30FC\u30BF.DAT");
+             add(-1, text("read"), "ME", pattern(10, 2), "read.ME");
+             add(-1, text("READ"), "ME", pattern(11, 3), "READ~2.ME");
+             const int save = disk.addDirectory(-1, field("SAVE", 8));
+             add(save, text("SLOT1"), "SAV", pattern(2500, 4), "SAVE/SLOT1.SAV");
+             const int deep = disk.addDirectory(save, field("OLD", 8));
+             add(deep, text("AUX"), "", pattern(5, 5), "SAVE/OLD/_AUX");
+             disk.addDirectory(-1, field("EMPTY", 8));
+             return disk.build();
+         }},
+        {"N88-BASIC 2D",
+         [](std::map<std::string, Bytes>& files, std::vector<std::string>& order) {
+             d88test::N88Disk disk;
+             const auto add = [&](const Bytes& name, const char* ext, unsigned char attributes, const Bytes& content,
+                                  const std::string& path) {
+                 disk.add(field(name, 6), field(ext, 3), attributes, content);
+                 // The file is the whole sectors its chain uses.
+                 Bytes whole = content;
+                 whole.resize((content.size() + 255) / 256 * 256, 0);
+                 files[path] = whole;
+                 order.push_back(path);
+             };
+             add(Bytes{0xB9, 0xDE, 0xB0, 0xD1}, "", 0x80, pattern(256 * 5 + 40, 6), u8"\uFF79\uFF9E\uFF70\uFF91");
+             add(text("../X"), "BIN", 0x01, pattern(256 * 9, 7), "..%2FX.BIN");
+             add(text("a:b*"), "", 0x00, pattern(256, 8), "a%3Ab%2A");
+             add(text("Data"), "", 0x00, pattern(256 * 2, 9), "Data");
+             add(text("DATA"), "", 0x00, pattern(256 * 3, 10), "DATA~2");
+             return disk.build();
+         }},
+        {"Hu-BASIC 2D",
+         [](std::map<std::string, Bytes>& files, std::vector<std::string>& order) {
+             d88test::HuDisk disk;
+             disk.add(field("GAME", 13), field("BIN", 3), 0x01, pattern(5000, 11), 0x3000, 0x3010);
+             files["GAME.BIN"] = pattern(5000, 11);
+             Bytes note = text("10 CLS\r\n");
+             const Bytes noteText = note;
+             note.push_back(0x1A);
+             disk.add(field("NOTE", 13), field("TXT", 3), 0x04, note);
+             files["NOTE.TXT"] = noteText;
+             order = {"GAME.BIN", "NOTE.TXT"};
+             return disk.build();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(work());
+        fs::create_directory(work());
+        std::map<std::string, Bytes> files;
+        std::vector<std::string> order;
+        d88test::DiskSpec disk = c.make(files, order);
+        d88test::scrambleSectors(disk);
+        writeImage({disk});
+        const Result result = run({"--files", image()});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out, announced(order));
+        expectWritten(files);
+        if (std::string(c.what) == "FAT12 2HD") {
+            EXPECT_TRUE(fs::is_directory(work() / "EMPTY"));
+        }
+    }
+}
+
+TEST_F(FilesTest, DiskNumberChoosesTheDisk) {
+    d88test::N88Disk n88;
+    n88.add(field("ONE", 6), field("", 3), 0x00, pattern(256, 12));
+    writeImage({d88test::standardDisk(), n88.build()});
+    const std::string shown = image();
+
+    const Result none = run({"--files", image()});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err, "d88cut: " + shown + ": disk 0 holds no file system d88cut knows; d88info " + shown +
+                            " shows what it holds\n");
+    EXPECT_TRUE(written().empty());
+
+    const Result missing = run({"--files", "--disk", "2", image()});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "d88cut: " + shown + ": there is no disk 2: the image holds 2\n");
+
+    for (const std::vector<std::string>& bad : {std::vector<std::string>{"--disk", image()}, {"--disk", "x", image()},
+                                                {"--disk", "64", image()}, {"--files", image(), image()}}) {
+        EXPECT_EQ(run(bad).err, "Usage: " + d88cut() + " [d88file]\n");
+    }
+
+    const Result second = run({"--disk", "1", "--files", "--", image()});
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.out, "cutting ... ONE\n");
+    expectWritten({{"ONE", pattern(256, 12)}});
+}
+
+// Damaged structures: each file that cannot be read whole says why, is
+// written as far as its format allows, and the others are still written.
+TEST_F(FilesTest, DamagedFilesAreWrittenAsFarAsTheyGoAndSaySo) {
+    struct Case {
+        const char* what;
+        std::function<d88test::DiskSpec()> make;
+        std::string warning;
+        Bytes bent;  // what the damaged file holds
+    };
+    const Bytes three = pattern(3 * 1024, 13);
+    Bytes firstCluster(three.begin(), three.begin() + 1024);
+    Bytes zeroFilled = firstCluster;
+    zeroFilled.resize(3 * 1024, 0);
+    const Bytes loop = pattern(256 * 24, 14);
+    const Case cases[] = {
+        {"FAT12 chain runs into a free cluster",
+         [&] {
+             d88test::FatDisk d(d88test::FatForm::Pc98TwoHD);
+             const int f = d.addFile(-1, field("BENT", 8), field("", 3), three);
+             d.addFile(-1, field("GOOD", 8), field("", 3), pattern(100, 15));
+             d.setFat(d.files()[static_cast<std::size_t>(f)].clusters[0], 900);
+             return d.build();
+         },
+         "d88cut: BENT: only 1024 of 3072 bytes could be read; the rest is zero\n", zeroFilled},
+        {"FAT12 size past the disk",
+         [&] {
+             d88test::FatDisk d(d88test::FatForm::Pc98TwoHD);
+             const int f = d.addFile(-1, field("BENT", 8), field("", 3), three);
+             d.addFile(-1, field("GOOD", 8), field("", 3), pattern(100, 15));
+             const d88test::EntryPlace at = d.files()[static_cast<std::size_t>(f)].entry;
+             d88test::putLe32(d.sectorOf(at), at.offset + 0x1C, 0xFFFFFFFFu);
+             return d.build();
+         },
+         "d88cut: BENT: only 3072 of 4294967295 bytes could be read; its size is past the disk, so the file ends "
+         "there\n",
+         three},
+        {"N88-BASIC chain loops",
+         [&] {
+             d88test::N88Disk d;
+             d.add(field("BENT", 6), field("", 3), 0x00, loop);  // clusters 0, 1, 2
+             d.add(field("GOOD", 6), field("", 3), 0x00, pattern(100, 15));
+             d.setFat(2, 0);
+             return d.build();
+         },
+         "d88cut: BENT: only 6144 bytes could be read (its chain loops back on itself), so the file ends there\n",
+         loop},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(work());
+        fs::create_directory(work());
+        writeImage({c.make()});
+        const Result result = run({"--files", image()});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, c.warning);
+        EXPECT_EQ(result.out, "cutting ... BENT\ncutting ... GOOD\n");
+        Bytes good = pattern(100, 15);
+        if (std::string(c.what).find("N88") != std::string::npos) good.resize(256, 0);
+        expectWritten({{"BENT", c.bent}, {"GOOD", good}});
+    }
+}
+
+TEST_F(FilesTest, NeverWritesThroughALinkInTheCurrentDirectory) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows";
+#else
+    d88test::FatDisk disk(d88test::FatForm::TwoHD18);
+    const int save = disk.addDirectory(-1, field("SAVE", 8));
+    disk.addFile(save, field("SLOT1", 8), field("SAV", 3), pattern(700, 16));
+    disk.addFile(-1, field("TOP", 8), field("", 3), pattern(70, 17));
+    writeImage({disk.build()});
+    const fs::path outside = dir.path() / "outside";
+    fs::create_directory(outside);
+    fs::create_directory_symlink(outside, work() / "SAVE");
+    const Result result = run({"--files", image()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "d88cut: SAVE: cannot make the directory SAVE: something else stands there\n"
+              "d88cut: SAVE/SLOT1.SAV: cannot make the directory SAVE: something else stands there\n");
+    EXPECT_TRUE(fs::is_empty(outside));
+    EXPECT_TRUE(d88test::sameBytes(d88test::readFile((work() / "TOP").string()), pattern(70, 17)));
+#endif
+}
+
+}  // namespace
