@@ -91,14 +91,36 @@ public:
             out_.EndObject();
         }
         out_.EndArray();
+        key("file_system");
+        if (model.fileSystem.empty()) {
+            out_.Null();
+        } else {
+            out_.String(model.fileSystem.c_str());
+        }
+        key("files");
+        out_.StartArray();
+        for (const MapFile& file : model.files) {
+            out_.StartObject();
+            field("name", file.name.c_str());
+            field("label", file.label.c_str());
+            field("colour", file.colour);
+            field("outcome", file.whole ? "whole" : "short");
+            out_.EndObject();
+        }
+        out_.EndArray();
+        key("areas");
+        out_.StartArray();
+        for (SectorArea area = SectorArea::Boot; area <= SectorArea::Unowned;
+             area = static_cast<SectorArea>(static_cast<int>(area) + 1)) {
+            out_.String(sectorAreaCode(area));
+        }
+        out_.EndArray();
         key("rows");
         out_.StartArray();
         for (const MapRow& row : model.rows) writeRow(row);
         out_.EndArray();
-        key("unread");
-        out_.StartArray();
-        for (const UnreadMark& mark : model.unread) ints({mark.cut, mark.row, mark.column, mark.index});
-        out_.EndArray();
+        unread("unread", model.unread);
+        unread("file_unread", model.fileUnread);
         writeLegend(model);
         out_.EndObject();
     }
@@ -124,6 +146,20 @@ private:
         out_.EndArray();
     }
 
+    void unread(const char* name, const std::vector<UnreadMark>& marks) {
+        key(name);
+        out_.StartArray();
+        for (const UnreadMark& mark : marks) ints({mark.cut, mark.row, mark.column, mark.index});
+        out_.EndArray();
+    }
+
+    void outlines(const char* name, const std::vector<MapOutline>& list) {
+        key(name);
+        out_.StartArray();
+        for (const MapOutline& o : list) ints({o.cut, o.firstColumn, o.lastColumn});
+        out_.EndArray();
+    }
+
     void writeRow(const MapRow& row) {
         out_.StartObject();
         field("track", row.track);
@@ -135,12 +171,12 @@ private:
             out_.StartArray();
             for (const MapCell& cell : row.cells) writeCell(cell);
             out_.EndArray();
-            key("outlines");
-            out_.StartArray();
-            for (const MapOutline& o : row.outlines) ints({o.cut, o.firstColumn, o.lastColumn});
-            out_.EndArray();
+            outlines("outlines", row.outlines);
             key("starting");
             ints(row.starting);
+            outlines("file_outlines", row.fileOutlines);
+            key("file_starting");
+            ints(row.fileStarting);
         }
         out_.EndObject();
     }
@@ -153,6 +189,7 @@ private:
         out_.StartArray();
         for (const MapSector& s : cell.sectors) writeSector(s);
         out_.EndArray();
+        ints(cell.files);
         out_.EndArray();
     }
 
@@ -173,6 +210,12 @@ private:
         out_.Int(e.available);
         out_.Uint(stateMask(s.states));
         ints(s.cuts);
+        ints(s.files);
+        if (s.area == SectorArea::None) {
+            out_.Null();
+        } else {
+            out_.String(sectorAreaCode(s.area));
+        }
         out_.EndArray();
     }
 

@@ -12,21 +12,31 @@
 //   columns: [{keys: [[r, repeat], ...], shared}], left to right;
 //   cuts: [{name, label, colour, outcome}] in the cut list's order (outcome
 //         as d88info --json words it); empty past the first disk;
+//   file_system: its type as d88info --json names it, or null;
+//   files: [{name, label, colour, outcome}] the file system's files in its
+//          listing's order, name the output path d88cut --files writes,
+//          outcome "whole" or "short"; empty without a file system;
+//   areas: the codes a sector's area can have, in order: "boot", "fat",
+//          "directory" (the root's or a subdirectory's), "id", "reserved",
+//          "free", "unowned" (neither free nor any entry's);
 //   rows: one a track from 0, {track, cylinder, head, kind: "present",
 //         "absent" or "past_disk_size"}, a present one also with
-//         cells: [[column, state mask, [cut, ...], [sector, ...]], ...]
+//         cells: [[column, state mask, [cut, ...], [sector, ...], [file, ...]], ...]
 //                (a missing sector's cell has no sector; several share
 //                the shared column's cell, in file order),
 //         outlines: [[cut, first column, last column], ...],
-//         starting: [cut, ...] (the cuts whose run begins in the row);
+//         starting: [cut, ...] (the cuts whose run begins in the row),
+//         file_outlines, file_starting: the same for the files;
 //   sector: [index, c, h, r, n, sector_count, density, deleted, status,
-//            data_size, data_offset, data_present, state mask, [cut, ...]]
-//           with the fields d88info --json gives the sector, index its
-//           place in the track's file order from 0;
+//            data_size, data_offset, data_present, state mask, [cut, ...],
+//            [file, ...], area] with the fields d88info --json gives the
+//           sector, index its place in the track's file order from 0, area
+//           an area's code or null;
 //   unread: [[cut, track, column, index], ...], index the sector's place in
 //           its track when a header was found for it, else -1;
+//   file_unread: the same for the files cut short by a sector;
 //   legend: {cuts: [cut, ...], states: [code, ...], unread: bool}, what the
-//           legend lists.
+//           legend lists of the cuts.
 #pragma once
 
 #include <string>

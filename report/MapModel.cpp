@@ -41,15 +41,12 @@ std::vector<CellState> statesOf(const SectorReport& sector) {
     return states;
 }
 
-// Gives each cut the first colour that no earlier cut on the same or a
-// neighbouring track has, so that runs side by side tell apart.
-std::vector<int> chooseColours(const std::vector<CutResult>& cuts) {
-    std::vector<std::set<int>> tracks(cuts.size());
-    for (std::size_t i = 0; i < cuts.size(); ++i) {
-        for (const UsedSector& used : cuts[i].sectors) tracks[i].insert(used.address.track);
-    }
-    std::vector<int> colours(cuts.size());
-    for (std::size_t i = 0; i < cuts.size(); ++i) {
+// Gives each run (a cut, or a file) the first colour that no earlier run on
+// the same or a neighbouring track has, so that runs side by side tell
+// apart; tracks holds the tracks of each run.
+std::vector<int> chooseColours(const std::vector<std::set<int>>& tracks) {
+    std::vector<int> colours(tracks.size());
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
         std::vector<bool> taken(static_cast<std::size_t>(kCutPaletteSize));
         for (std::size_t j = 0; j < i; ++j) {
             for (int t : tracks[i]) {
@@ -63,6 +60,28 @@ std::vector<int> chooseColours(const std::vector<CutResult>& cuts) {
     return colours;
 }
 
+std::vector<int> cutColours(const std::vector<CutResult>& cuts) {
+    std::vector<std::set<int>> tracks(cuts.size());
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+        for (const UsedSector& used : cuts[i].sectors) tracks[i].insert(used.address.track);
+    }
+    return chooseColours(tracks);
+}
+
+SectorArea areaOf(d88fs::AreaKind kind) {
+    switch (kind) {
+        case d88fs::AreaKind::Boot: return SectorArea::Boot;
+        case d88fs::AreaKind::Fat: return SectorArea::Fat;
+        case d88fs::AreaKind::Directory: return SectorArea::Directory;
+        case d88fs::AreaKind::Id: return SectorArea::Id;
+        case d88fs::AreaKind::Reserved: return SectorArea::Reserved;
+    }
+    return SectorArea::None;
+}
+
+// A sector of a track by its place in the track's file order.
+using Place = std::pair<int, int>;
+
 const std::vector<CutResult>& noCuts() {
     static const std::vector<CutResult> none;
     return none;
@@ -75,30 +94,75 @@ public:
         : image_(image),
           disk_(image.disks[at(disk)]),
           cuts_(disk == 0 ? image.cuts : noCuts()),
+          fs_(disk_.fileSystem ? &*disk_.fileSystem : nullptr),
           model_(model) {}
 
     void build() {
         model_.imageName = image_.name;
         model_.disk = disk_.index;
         model_.listedTracks = static_cast<int>(disk_.tracks.size());
-        const std::vector<int> colours = chooseColours(cuts_);
+        const std::vector<int> colours = cutColours(cuts_);
         for (std::size_t i = 0; i < cuts_.size(); ++i) {
             model_.cuts.push_back({cuts_[i].cut.name, std::to_string(i + 1), colours[i], cuts_[i].status});
         }
+        if (fs_ != nullptr) placeFiles();
         countRows();
         layOutColumns();
         std::map<int, const TrackReport*> tracks;
         for (const TrackReport& track : disk_.tracks) tracks[track.index] = &track;
-        firstRow_.assign(model_.cuts.size(), -1);
         for (int row = 0; row < rowCount_; ++row) {
             const auto found = tracks.find(row);
             model_.rows.push_back(makeRow(row, found == tracks.end() ? nullptr : found->second));
         }
         markUnread();
+        if (fs_ != nullptr) markFileUnread();
         measure();
     }
 
 private:
+    // The files, their colours, and what each sector of the file system is:
+    // a file's (by the track and place the listing found it at), a system
+    // area's, a directory's, free, or no one's.
+    void placeFiles() {
+        const d88fs::Listing& listing = fs_->listing;
+        model_.fileSystem = d88fs::kindName(listing.kind);
+        std::vector<std::set<int>> tracks(fs_->files.size());
+        for (std::size_t i = 0; i < fs_->files.size(); ++i) {
+            for (const d88fs::SectorRef& ref : listing.entries[fs_->files[i].entry].sectors) {
+                tracks[i].insert(ref.address.track);
+                if (ref.index >= 0) filesOf_[{ref.address.track, ref.index}].push_back(static_cast<int>(i));
+            }
+        }
+        const std::vector<int> colours = chooseColours(tracks);
+        for (std::size_t i = 0; i < fs_->files.size(); ++i) {
+            model_.files.push_back({fs_->files[i].outputPath, std::to_string(i + 1), colours[i], fs_->files[i].whole()});
+        }
+        auto mark = [this](const std::vector<d88fs::SectorRef>& refs, SectorArea area) {
+            for (const d88fs::SectorRef& ref : refs) {
+                if (ref.index >= 0) areaOf_.emplace(Place{ref.address.track, ref.index}, area);
+            }
+        };
+        for (const d88fs::SystemArea& area : listing.areas) mark(area.sectors, areaOf(area.kind));
+        for (const d88fs::Entry& entry : listing.entries) {
+            if (entry.type == d88fs::FileType::Directory) mark(entry.sectors, SectorArea::Directory);
+        }
+        mark(listing.freeSectors, SectorArea::Free);
+        mark(listing.unownedSectors, SectorArea::Unowned);
+    }
+
+    // The sector each short file could not read, where one stopped it.
+    void markFileUnread() {
+        for (std::size_t i = 0; i < fs_->files.size(); ++i) {
+            const d88fs::FileData& data = fs_->files[i].data;
+            if (data.stop != d88fs::FileStop::SectorUnreadable) continue;
+            const SectorAddress& unread = data.stopSector.address;
+            const auto column = columnOf_.find({unread.r, 0});
+            if (column == columnOf_.end() || unread.track < 0 || unread.track >= rowCount_) continue;
+            const bool found = data.reason == StopReason::SectorShort || data.reason == StopReason::DataCutOff;
+            model_.fileUnread.push_back({static_cast<int>(i), unread.track, column->second, found ? data.stopped.index : -1});
+        }
+    }
+
     // A row for every track to the last one listed or holding a cut's first
     // unread sector.
     void countRows() {
@@ -140,7 +204,7 @@ private:
     }
 
     MapRow makeRow(int index, const TrackReport* track) {
-        MapRow row{index, RowKind::Present, {}, {}, {}};
+        MapRow row{index, RowKind::Present, {}, {}, {}, {}, {}};
         if (track == nullptr || track->pastDiskSize) {
             row.kind = track == nullptr ? RowKind::Absent : RowKind::PastDiskSize;
             return row;
@@ -148,7 +212,11 @@ private:
         int sharedCell = -1;
         for (const SectorReport& s : track->sectors) {
             const int column = columnOf_.at({s.entry.r, s.repeat});
-            MapSector sector{s.entry, statesOf(s), s.cuts};
+            const Place place{index, s.entry.index};
+            const auto files = filesOf_.find(place);
+            const auto area = areaOf_.find(place);
+            MapSector sector{s.entry, statesOf(s), s.cuts, files == filesOf_.end() ? std::vector<int>{} : files->second,
+                             area == areaOf_.end() ? SectorArea::None : area->second};
             const bool shared = model_.columns[at(column)].shared;
             if (shared && sharedCell >= 0) {
                 row.cells[at(sharedCell)].sectors.push_back(std::move(sector));
@@ -156,45 +224,50 @@ private:
             }
             // The shared column's cell stands where its first sector does.
             if (shared) sharedCell = static_cast<int>(row.cells.size());
-            row.cells.push_back({column, {std::move(sector)}, {}, {}});
+            row.cells.push_back({column, {std::move(sector)}, {}, {}, {}});
         }
         for (MapCell& cell : row.cells) gather(cell);
-        for (int r : track->missing) row.cells.push_back({columnOf_.at({r, 0}), {}, {CellState::Missing}, {}});
+        for (int r : track->missing) row.cells.push_back({columnOf_.at({r, 0}), {}, {CellState::Missing}, {}, {}});
         for (const MapCell& cell : row.cells) {
             for (CellState state : cell.states) present_.insert(state);
         }
-        outline(row);
+        outline(row, &MapCell::cuts, firstRow_, row.outlines, row.starting);
+        outline(row, &MapCell::files, firstFileRow_, row.fileOutlines, row.fileStarting);
         return row;
     }
 
-    // A cell's states and cuts: those of its sectors, each once.
+    static void addOnce(std::vector<int>& to, const std::vector<int>& from) {
+        for (int run : from) {
+            if (std::find(to.begin(), to.end(), run) == to.end()) to.push_back(run);
+        }
+    }
+
+    // A cell's states, cuts and files: those of its sectors, each once.
     static void gather(MapCell& cell) {
         std::set<CellState> states;
         for (const MapSector& s : cell.sectors) {
             states.insert(s.states.begin(), s.states.end());
-            for (int cut : s.cuts) {
-                if (std::find(cell.cuts.begin(), cell.cuts.end(), cut) == cell.cuts.end()) cell.cuts.push_back(cut);
-            }
+            addOnce(cell.cuts, s.cuts);
+            addOnce(cell.files, s.files);
         }
         cell.states.assign(states.begin(), states.end());
     }
 
-    // Each cut's cells in the row, outlined span by span; notes the cuts
-    // whose run starts here, the first row that holds a cell of theirs.
-    void outline(MapRow& row) {
-        std::map<int, std::set<int>> columns;  // cut: the columns of its cells
+    // Each run's cells in the row (runs the cells' cuts or files), outlined
+    // span by span; notes the runs that start here, the first row that holds
+    // a cell of theirs (firstRow, by run, -1 before it).
+    static void outline(MapRow& row, std::vector<int> MapCell::*runs, std::map<int, int>& firstRow,
+                        std::vector<MapOutline>& outlines, std::vector<int>& starting) {
+        std::map<int, std::set<int>> columns;  // run: the columns of its cells
         for (const MapCell& cell : row.cells) {
-            for (int cut : cell.cuts) columns[cut].insert(cell.column);
+            for (int run : cell.*runs) columns[run].insert(cell.column);
         }
-        for (const auto& [cut, held] : columns) {
-            if (firstRow_[at(cut)] < 0) {
-                firstRow_[at(cut)] = row.track;
-                row.starting.push_back(cut);
-            }
+        for (const auto& [run, held] : columns) {
+            if (firstRow.emplace(run, row.track).second) starting.push_back(run);
             for (auto i = held.begin(); i != held.end();) {
                 auto last = i;
                 for (auto next = std::next(i); next != held.end() && *next == *last + 1; ++next) last = next;
-                row.outlines.push_back({cut, *i, *last});
+                outlines.push_back({run, *i, *last});
                 i = std::next(last);
             }
         }
@@ -213,6 +286,7 @@ private:
             model_.unread.push_back({static_cast<int>(i), unread.track, column->second, found ? cut.stopped.index : -1});
         }
     }
+
 
     // The legend under the rows, as many entries a line as the width holds,
     // and the sizes of the whole.
@@ -244,16 +318,33 @@ private:
     const ImageReport& image_;
     const DiskReport& disk_;
     const std::vector<CutResult>& cuts_;
+    const FileSystemReport* fs_;
     MapModel& model_;
     int rowCount_ = 0;
     std::map<SectorKey, int> columnOf_;
-    std::vector<int> firstRow_;  // of each cut: the first row with a cell of it, -1 before that row
+    std::map<int, int> firstRow_, firstFileRow_;  // of each cut and file met: the first row with a cell of it
+    std::map<Place, std::vector<int>> filesOf_;
+    std::map<Place, SectorArea> areaOf_;
     std::set<CellState> present_;
 };
 
 }  // namespace
 
 const CellStateInfo& cellStateInfo(CellState state) { return kStates[static_cast<std::size_t>(state)]; }
+
+const char* sectorAreaCode(SectorArea area) {
+    switch (area) {
+        case SectorArea::None: break;
+        case SectorArea::Boot: return "boot";
+        case SectorArea::Fat: return "fat";
+        case SectorArea::Directory: return "directory";
+        case SectorArea::Id: return "id";
+        case SectorArea::Reserved: return "reserved";
+        case SectorArea::Free: return "free";
+        case SectorArea::Unowned: return "unowned";
+    }
+    return "";
+}
 
 std::optional<MapModel> buildMapModel(const ImageReport& image, int disk) {
     if (disk < 0 || at(disk) >= image.disks.size()) return std::nullopt;

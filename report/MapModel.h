@@ -1,8 +1,10 @@
 // What a map of one disk of the report shows, decided once: its columns, its
 // rows and their cells with their states and cuts, the outline of each cut's
 // run, the first sector each incomplete cut could not read, the legend and
-// the sizes of it all. Cuts are read from the first disk only: the map of
-// another disk shows its sectors and their states. A view draws from the model and decides nothing of its
+// the sizes of it all; and, for a disk with a file system, the same for its
+// files, and the system area each sector is in. Cuts are read from the first
+// disk only: the map of another disk shows its sectors, their states and its
+// files. A view draws from the model and decides nothing of its
 // own; the model is built from the report alone, never from the image.
 #pragma once
 
@@ -51,11 +53,19 @@ struct MapColumn {
     bool shared;
 };
 
+// Where a sector stands in the disk's file system, besides its files.
+enum class SectorArea { None, Boot, Fat, Directory, Id, Reserved, Free, Unowned };
+
+// "boot", "fat", "directory", "id", "reserved", "free", "unowned"; "" for None.
+const char* sectorAreaCode(SectorArea area);
+
 // A sector as a cell shows it.
 struct MapSector {
     SectorEntry entry;
     std::vector<CellState> states;  // in the table's order
     std::vector<int> cuts;          // indices into MapModel::cuts, as the report lists them
+    std::vector<int> files;         // indices into MapModel::files of the files that occupy it
+    SectorArea area;                // a system area, a directory's, free or owned by nothing
 };
 
 struct MapCell {
@@ -63,6 +73,7 @@ struct MapCell {
     std::vector<MapSector> sectors;  // in file order: none for a missing sector, several in the shared column
     std::vector<CellState> states;   // its sectors' states, each once, in the table's order
     std::vector<int> cuts;           // the cuts that read its sectors, each once, in the order met
+    std::vector<int> files;          // the same for the files
 };
 
 enum class RowKind {
@@ -71,9 +82,9 @@ enum class RowKind {
     PastDiskSize,  // its entry lies past the disk size: read as absent
 };
 
-// A span of adjacent cells of one cut in one row.
+// A span of adjacent cells of one cut (or file) in one row.
 struct MapOutline {
-    int cut;
+    int cut;  // or the file
     int firstColumn;
     int lastColumn;
 };
@@ -86,6 +97,8 @@ struct MapRow {
     std::vector<MapCell> cells;
     std::vector<MapOutline> outlines;  // by cut, then left to right
     std::vector<int> starting;         // the cuts whose first cell is in this row, in cut order
+    std::vector<MapOutline> fileOutlines;  // the same for the files
+    std::vector<int> fileStarting;
 };
 
 // The palette the cuts' colours are chosen from: Okabe-Ito colours, told
@@ -103,10 +116,18 @@ struct MapCut {
     CutStatus status;
 };
 
-// The first sector an incomplete cut could not read, when the map has a row
-// and a column for it.
+// A file of the disk's file system, in the listing's order of files.
+struct MapFile {
+    std::string name;   // its output path, as d88cut --files writes it
+    std::string label;  // short enough for a cell: its place among the files, from 1
+    int colour;         // index into the palette, chosen as for the cuts
+    bool whole;
+};
+
+// The first sector an incomplete cut (or file) could not read, when the map
+// has a row and a column for it.
 struct UnreadMark {
-    int cut;
+    int cut;  // or the file
     int row;
     int column;
     int index;  // the sector's place in its track's file order when a header was found for it, else -1
@@ -148,6 +169,9 @@ struct MapModel {
     std::vector<MapRow> rows;  // tracks 0 to rows.size() - 1
     std::vector<MapCut> cuts;  // every cut of the report, in its order; none past the first disk
     std::vector<UnreadMark> unread;
+    std::string fileSystem;        // its kind as d88info --json names it, empty for none
+    std::vector<MapFile> files;    // every file of the disk's file system
+    std::vector<UnreadMark> fileUnread;  // the first sector each short file could not read
     std::vector<LegendEntry> legend;  // the cuts written, the states present and the unread mark if any
     MapSize size;
 };

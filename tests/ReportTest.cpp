@@ -15,6 +15,7 @@
 
 #include "DiskMap.h"
 #include "FailingSource.h"
+#include "FsImageBuilder.h"
 #include "ImageBuilder.h"
 #include "ImageReport.h"
 #include "JsonReport.h"
@@ -512,6 +513,10 @@ TEST(Report, MapJsonHoldsEverySectorOfItsDiskAsTheReportDoes) {
                     json names = json::array();
                     for (const json& cut : s[13]) names.push_back(cutNames.at(cut));
                     s[13] = names;
+                    EXPECT_EQ(s[14], json::array());  // no file system, no files
+                    EXPECT_EQ(s[15], nullptr);
+                    s.erase(14);
+                    s.erase(14);
                     actual[{row["track"], s[0]}] = s;
                 }
             }
@@ -524,6 +529,78 @@ TEST(Report, MapJsonHoldsEverySectorOfItsDiskAsTheReportDoes) {
         EXPECT_EQ(map["unread"].size(), disk == 0 ? 4u : 0u);  // PROG; MA001, MA002, MB006
         EXPECT_EQ(map["rows"][57]["kind"], disk == 0 ? "absent" : "present");
     }
+}
+
+// On a disk with a file system, the map's JSON gives each sector the files
+// that occupy it and the area it is in, as d88info --json lists them by
+// track and place, and the sector that cut a file short.
+TEST(Report, MapJsonGivesEachSectorItsFilesAndArea) {
+    d88test::FatDisk fat(d88test::FatForm::Pc98TwoHD);
+    fat.addFile(-1, d88test::field("ONE", 8), d88test::field("TXT", 3), Bytes(3000, 0x41));
+    const int dir = fat.addDirectory(-1, d88test::field("SUB", 8));
+    fat.addFile(dir, d88test::field("TWO", 8), d88test::field("BIN", 3), Bytes(2500, 0x42));
+    const int broken = fat.addFile(-1, d88test::field("THREE", 8), d88test::field("DAT", 3), Bytes(2048, 0x43));
+    DiskSpec disk = fat.build("FS");
+    // THREE's second cluster is not on the disk: the file stops there.
+    const int lost = fat.clusterSector(fat.files()[static_cast<std::size_t>(broken)].clusters[1]);
+    const int lostTrack = fat.disk.trackOf(lost);
+    auto& sectors = disk.tracks[lostTrack].sectors;
+    const int lostR = fat.disk.recordOf(lost);
+    sectors.erase(std::remove_if(sectors.begin(), sectors.end(), [&](const SectorSpec& s) { return s.r == lostR; }),
+                  sectors.end());
+    const d88::ImageReport report = reportOf(d88test::buildImage({disk}));
+    const json fs = json::parse(d88::renderJson({report}))["images"][0]["disks"][0]["file_system"];
+    ASSERT_TRUE(fs.is_object());
+    const json map = json::parse(d88::renderMapJson(*d88::buildMapModel(report)));
+    EXPECT_EQ(map["file_system"], "fat12");
+
+    using Place = std::pair<int, int>;
+    std::map<Place, std::set<std::string>> files, shownFiles;
+    std::map<Place, std::string> areas, shownAreas;
+    std::vector<std::string> names;
+    for (const json& file : fs["files"]) {
+        names.push_back(file["output_name"]);
+        // A sector the disk lacks has no place and no cell.
+        for (const json& s : file["sectors"]) {
+            if (s["index"] >= 0) files[{s["track"], s["index"]}].insert(file["output_name"]);
+        }
+    }
+    for (const json& area : fs["areas"]) {
+        for (const json& s : area["sectors"]) areas[{s["track"], s["index"]}] = area["kind"];
+    }
+    for (const json& s : fs["free_sectors"]) areas[{s["track"], s["index"]}] = "free";
+    ASSERT_EQ(map["files"].size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(map["files"][i]["name"], names[i]);
+        EXPECT_EQ(map["files"][i]["label"], std::to_string(i + 1));
+        EXPECT_EQ(map["files"][i]["outcome"], i == 2 ? "short" : "whole");
+    }
+    for (const json& row : map["rows"]) {
+        for (const json& cell : row.value("cells", json::array())) {
+            for (const json& s : cell[3]) {
+                const Place place{row["track"], s[0]};
+                for (const json& f : s[14]) shownFiles[place].insert(names.at(f));
+                if (!s[15].is_null()) shownAreas[place] = s[15];
+            }
+        }
+    }
+    EXPECT_EQ(shownFiles, files);
+    // SUB's own cluster is a directory's, besides the root's.
+    std::size_t subdirectory = 0;
+    for (auto& [place, area] : shownAreas) {
+        if (area == "directory" && areas.count(place) == 0) {
+            ++subdirectory;
+            areas[place] = area;
+        }
+    }
+    EXPECT_EQ(subdirectory, 1u);
+    EXPECT_EQ(shownAreas, areas);
+    // THREE stopped at the sector not found: no header, so no place.
+    ASSERT_EQ(map["file_unread"].size(), 1u);
+    EXPECT_EQ(map["file_unread"][0][0], 2);
+    EXPECT_EQ(map["file_unread"][0][1], lostTrack);
+    EXPECT_EQ(map["file_unread"][0][3], -1);
+    EXPECT_EQ(map["columns"][map["file_unread"][0][2].get<std::size_t>()]["keys"][0][0], lostR);
 }
 
 }  // namespace

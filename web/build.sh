@@ -7,7 +7,8 @@ set -eu
 cd "$(dirname "$0")/.."
 # emcc's optimiser needs Debian's acorn, which this Node does not find alone.
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
-emcmake cmake -S . -B build-web/wasm "$@"
+# Built for size: the page is fetched whole, and the core is quick enough.
+emcmake cmake -S . -B build-web/wasm -DCMAKE_BUILD_TYPE=MinSizeRel "$@"
 cmake --build build-web/wasm --parallel
 if [ ! web/node_modules/.package-lock.json -nt web/package-lock.json ]; then
   (cd web && npm ci)

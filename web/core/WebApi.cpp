@@ -73,11 +73,22 @@ val bytesOf(const unsigned char* data, std::size_t size) {
 }
 
 // What the page shows of the report: every field d88info writes, but no
-// track's sector listing and no cut's list of sectors read, which make up
-// nearly all of a large report and none of the page's tables.
+// track's sector listing, no cut's list of sectors read and no file
+// system's lists of sectors, which make up nearly all of a large report and
+// none of the page's tables; nor the files' bytes, handed out already.
 void dropListings(d88::ImageReport& report) {
     for (d88::DiskReport& disk : report.disks) {
         for (d88::TrackReport& track : disk.tracks) std::vector<d88::SectorReport>().swap(track.sectors);
+        if (!disk.fileSystem) continue;
+        d88fs::Listing& listing = disk.fileSystem->listing;
+        for (d88fs::Entry& entry : listing.entries) {
+            std::vector<d88fs::SectorRef>().swap(entry.sectors);
+            std::vector<int>().swap(entry.clusters);
+        }
+        for (d88fs::SystemArea& area : listing.areas) std::vector<d88fs::SectorRef>().swap(area.sectors);
+        std::vector<d88fs::SectorRef>().swap(listing.freeSectors);
+        std::vector<d88fs::SectorRef>().swap(listing.unownedSectors);
+        for (d88::FileReport& file : disk.fileSystem->files) d88fs::Bytes().swap(file.data.bytes);
     }
     for (d88::CutResult& cut : report.cuts) {
         std::vector<d88::UsedSector>().swap(cut.sectors);
@@ -93,6 +104,34 @@ val answer(const char* status) {
     result.set("reportSize", 0);
     result.set("maps", val::array());
     result.set("files", val::array());
+    result.set("diskFiles", val::array());
+    return result;
+}
+
+bool anyFile(const d88::ImageReport& report) {
+    for (const d88::DiskReport& disk : report.disks) {
+        if (disk.fileSystem && !disk.fileSystem->files.empty()) return true;
+    }
+    return false;
+}
+
+// A disk's file system as d88cut --files writes it: its files by path and
+// the directories it makes.
+val fileSystemFiles(const d88::FileSystemReport& fs) {
+    val files = val::array();
+    for (const d88::FileReport& file : fs.files) {
+        val entry = val::object();
+        entry.set("path", file.outputPath);
+        entry.set("bytes", bytesOf(file.data.bytes.data(), file.data.bytes.size()));
+        files.call<void>("push", entry);
+    }
+    val directories = val::array();
+    for (std::size_t i = 0; i < fs.listing.entries.size(); ++i) {
+        if (fs.listing.entries[i].type == d88fs::FileType::Directory) directories.call<void>("push", fs.paths[i]);
+    }
+    val result = val::object();
+    result.set("files", files);
+    result.set("directories", directories);
     return result;
 }
 
@@ -113,7 +152,8 @@ val readImage(const val& bytes, const std::string& name) {
     if (reader.diskCount() == 0) return answer("no_disk");
     d88::ImageReport report = d88::reportImage(reader, name);
     if (report.status != d88::ImageStatus::Ok) return answer("cannot_read");
-    val result = answer(d88::anyCutRead(report.cuts) ? "done" : "nothing_to_cut");
+    const bool done = d88::anyCutRead(report.cuts) || anyFile(report);
+    val result = answer(done ? "done" : "nothing_to_cut");
     val maps = val::array();
     for (std::size_t disk = 0; disk < report.disks.size(); ++disk) {
         const std::string json = d88::renderMapJson(*d88::buildMapModel(report, static_cast<int>(disk)));
@@ -124,6 +164,12 @@ val readImage(const val& bytes, const std::string& name) {
     const BoundedText json = renderBoundedJson(report);
     result.set("reportSize", static_cast<double>(json.size));
     if (json.size <= kReportLimit) result.set("report", bytesOf(json.bytes.data(), json.bytes.size()));
+
+    val diskFiles = val::array();
+    for (const d88::DiskReport& disk : report.disks) {
+        diskFiles.call<void>("push", done && disk.fileSystem ? fileSystemFiles(*disk.fileSystem) : val::null());
+    }
+    result.set("diskFiles", diskFiles);
 
     val files = val::array();
     for (const d88::CutResult& cut : report.cuts) {

@@ -21,14 +21,18 @@ std::size_t reportLimit();
 
 // Reads one image: bytes is a Uint8Array, name the file's name, UTF-8, as the
 // report shows it. Returns an object with
-//   status:     "done" (the report and every file that could be cut), or why
-//               no file was cut: "empty", "too_large", "no_disk" (shorter than
-//               one disk header), "cannot_read" (never from memory) or
-//               "nothing_to_cut" (no run's first sector could be read);
+//   status:     "done" (the report, every file that could be cut and every
+//               file of the disks' file systems), or why no file was cut:
+//               "empty", "too_large", "no_disk" (shorter than one disk
+//               header), "cannot_read" (never from memory) or
+//               "nothing_to_cut" (no run's first sector could be read, and
+//               no disk holds a file system with a file);
 //   outline:    for done and nothing_to_cut, d88info --json's document
-//               without the tracks' sector listings and the cuts' lists of
-//               sectors read: the disks, their tracks and every cut's outcome
-//               and first unread sector, as d88info writes them; else null;
+//               without the tracks' sector listings, the cuts' lists of
+//               sectors read and the file systems' lists of sectors: the
+//               disks, their tracks, their file systems' files, and every
+//               cut's outcome and first unread sector, as d88info writes
+//               them; else null;
 //   report:     d88info --json's whole document as UTF-8 bytes (Uint8Array),
 //               or null when there is none or it passes reportLimit();
 //   reportSize: the whole document's size in bytes, 0 when there is none;
@@ -38,7 +42,12 @@ std::size_t reportLimit();
 //               and to show a sector from; empty unless done or
 //               nothing_to_cut;
 //   files:      [{name, bytes}] in d88cut's order, each file exactly as
-//               d88cut writes it; empty unless done.
+//               d88cut writes it; empty unless done;
+//   diskFiles:  one per disk: null without a file system, else {files:
+//               [{path, bytes}], directories: [path]}, each file as
+//               d88cut --files --disk N writes it at that relative path, in
+//               the listing's order, and every directory it makes; empty
+//               unless done.
 emscripten::val readImage(const emscripten::val& bytes, const std::string& name);
 
 }  // namespace d88web
