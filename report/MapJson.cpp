@@ -4,6 +4,7 @@
 #include <rapidjson/writer.h>
 
 #include <initializer_list>
+#include <set>
 
 
 namespace d88 {
@@ -238,6 +239,28 @@ private:
         out_.EndArray();
         key("unread");
         out_.Bool(unread);
+        // The files and areas any cell shows, and whether a file's first
+        // unread sector is marked.
+        std::set<int> files;
+        std::set<SectorArea> areas;
+        for (const MapRow& row : model.rows) {
+            for (const MapCell& cell : row.cells) {
+                files.insert(cell.files.begin(), cell.files.end());
+                for (const MapSector& s : cell.sectors) {
+                    if (s.area != SectorArea::None) areas.insert(s.area);
+                }
+            }
+        }
+        key("files");
+        out_.StartArray();
+        for (int file : files) out_.Int(file);
+        out_.EndArray();
+        key("areas");
+        out_.StartArray();
+        for (SectorArea area : areas) out_.String(sectorAreaCode(area));
+        out_.EndArray();
+        key("file_unread");
+        out_.Bool(!model.fileUnread.empty());
         out_.EndObject();
     }
 

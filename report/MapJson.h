@@ -35,8 +35,10 @@
 //   unread: [[cut, track, column, index], ...], index the sector's place in
 //           its track when a header was found for it, else -1;
 //   file_unread: the same for the files cut short by a sector;
-//   legend: {cuts: [cut, ...], states: [code, ...], unread: bool}, what the
-//           legend lists of the cuts.
+//   legend: what a legend lists: {cuts: [cut, ...], states: [code, ...],
+//           unread: bool} as the SVG map's legend has them, and files:
+//           [file, ...] and areas: [code, ...] that any cell shows, and
+//           file_unread: whether a file's first unread sector is marked.
 #pragma once
 
 #include <string>

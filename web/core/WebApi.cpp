@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <sys/types.h>
 #include <vector>
 
@@ -72,10 +73,23 @@ val bytesOf(const unsigned char* data, std::size_t size) {
     return val::global("Uint8Array").new_(emscripten::typed_memory_view(size, data));
 }
 
+// The report of the image last read, until takeReport() renders it.
+std::optional<d88::ImageReport> kept;
+
+// The bytes of the cuts and the files, which no rendering of the report
+// shows.
+void dropBytes(d88::ImageReport& report) {
+    for (d88::DiskReport& disk : report.disks) {
+        if (!disk.fileSystem) continue;
+        for (d88::FileReport& file : disk.fileSystem->files) d88fs::Bytes().swap(file.data.bytes);
+    }
+    for (d88::CutResult& cut : report.cuts) std::vector<unsigned char>().swap(cut.bytes);
+}
+
 // What the page shows of the report: every field d88info writes, but no
 // track's sector listing, no cut's list of sectors read and no file
 // system's lists of sectors, which make up nearly all of a large report and
-// none of the page's tables; nor the files' bytes, handed out already.
+// none of the page's tables.
 void dropListings(d88::ImageReport& report) {
     for (d88::DiskReport& disk : report.disks) {
         for (d88::TrackReport& track : disk.tracks) std::vector<d88::SectorReport>().swap(track.sectors);
@@ -88,20 +102,14 @@ void dropListings(d88::ImageReport& report) {
         for (d88fs::SystemArea& area : listing.areas) std::vector<d88fs::SectorRef>().swap(area.sectors);
         std::vector<d88fs::SectorRef>().swap(listing.freeSectors);
         std::vector<d88fs::SectorRef>().swap(listing.unownedSectors);
-        for (d88::FileReport& file : disk.fileSystem->files) d88fs::Bytes().swap(file.data.bytes);
     }
-    for (d88::CutResult& cut : report.cuts) {
-        std::vector<d88::UsedSector>().swap(cut.sectors);
-        std::vector<unsigned char>().swap(cut.bytes);
-    }
+    for (d88::CutResult& cut : report.cuts) std::vector<d88::UsedSector>().swap(cut.sectors);
 }
 
 val answer(const char* status) {
     val result = val::object();
     result.set("status", status);
     result.set("outline", val::null());
-    result.set("report", val::null());
-    result.set("reportSize", 0);
     result.set("maps", val::array());
     result.set("files", val::array());
     result.set("diskFiles", val::array());
@@ -142,6 +150,7 @@ std::size_t maxImageSize() { return kMaxImageSize; }
 std::size_t reportLimit() { return kReportLimit; }
 
 val readImage(const val& bytes, const std::string& name) {
+    kept.reset();
     const auto size = bytes["length"].as<double>();
     if (size == 0) return answer("empty");
     if (size > static_cast<double>(kMaxImageSize)) return answer("too_large");
@@ -161,10 +170,6 @@ val readImage(const val& bytes, const std::string& name) {
     }
     result.set("maps", maps);
 
-    const BoundedText json = renderBoundedJson(report);
-    result.set("reportSize", static_cast<double>(json.size));
-    if (json.size <= kReportLimit) result.set("report", bytesOf(json.bytes.data(), json.bytes.size()));
-
     val diskFiles = val::array();
     for (const d88::DiskReport& disk : report.disks) {
         diskFiles.call<void>("push", done && disk.fileSystem ? fileSystemFiles(*disk.fileSystem) : val::null());
@@ -181,8 +186,25 @@ val readImage(const val& bytes, const std::string& name) {
     }
     result.set("files", files);
 
-    dropListings(report);
-    result.set("outline", d88::renderJson({report}));
+    // The files' bytes are out; the report needs none of them. The whole
+    // report is kept for takeReport(), the outline is made from a copy.
+    dropBytes(report);
+    d88::ImageReport outline = report;
+    dropListings(outline);
+    result.set("outline", d88::renderJson({outline}));
+    kept = std::move(report);
+    return result;
+}
+
+val takeReport() {
+    val result = val::object();
+    result.set("report", val::null());
+    result.set("reportSize", 0);
+    if (!kept) return result;
+    const BoundedText json = renderBoundedJson(*kept);
+    kept.reset();
+    result.set("reportSize", static_cast<double>(json.size));
+    if (json.size <= kReportLimit) result.set("report", bytesOf(json.bytes.data(), json.bytes.size()));
     return result;
 }
 
@@ -192,4 +214,5 @@ EMSCRIPTEN_BINDINGS(d88cut) {
     emscripten::function("maxImageSize", &d88web::maxImageSize);
     emscripten::function("reportLimit", &d88web::reportLimit);
     emscripten::function("readImage", &d88web::readImage);
+    emscripten::function("takeReport", &d88web::takeReport);
 }

@@ -1,7 +1,9 @@
 // The page's interface to the core, bound to JavaScript with embind and
 // called from the Web Worker. Every answer is a plain JavaScript value built
 // here and owned by JavaScript: strings, numbers and Uint8Arrays copied once
-// out of the module's memory. Nothing is kept between calls, and nothing here
+// out of the module's memory. Between a readImage and the takeReport after
+// it the image's report is kept, so that the page can show the image before
+// the whole JSON report is written; nothing else is kept, and nothing here
 // prints.
 #pragma once
 
@@ -33,9 +35,6 @@ std::size_t reportLimit();
 //               disks, their tracks, their file systems' files, and every
 //               cut's outcome and first unread sector, as d88info writes
 //               them; else null;
-//   report:     d88info --json's whole document as UTF-8 bytes (Uint8Array),
-//               or null when there is none or it passes reportLimit();
-//   reportSize: the whole document's size in bytes, 0 when there is none;
 //   maps:       one per disk, in order: its map model as JSON, UTF-8 bytes
 //               (Uint8Array), as report/MapJson.h describes it: every
 //               sector with its facts, states and cuts, for the page to draw
@@ -49,5 +48,12 @@ std::size_t reportLimit();
 //               the listing's order, and every directory it makes; empty
 //               unless done.
 emscripten::val readImage(const emscripten::val& bytes, const std::string& name);
+
+// The JSON report of the image readImage last read, once; then it is
+// dropped. Returns an object with
+//   report:     d88info --json's whole document as UTF-8 bytes (Uint8Array),
+//               or null when there is none or it passes reportLimit();
+//   reportSize: the whole document's size in bytes, 0 when there is none.
+emscripten::val takeReport();
 
 }  // namespace d88web

@@ -15,8 +15,15 @@ const texts = {
       shared: (keys) => `sectors sharing this column: ${keys}`,
       absent: (track) => `track ${track}: absent`,
       past_disk_size: (track) => `track ${track}: entry past the disk size, read as absent`,
-      unreadOf: (cut) => `${cut}: first unread sector`,
+      unreadOf: (run) => `${run}: first unread sector`,
       unread: 'first sector a cut could not read',
+      fileUnread: 'first sector a file could not read',
+      areas: {
+        boot: 'boot sector', fat: 'FAT', directory: 'directory', id: 'ID sector', reserved: 'reserved',
+        free: 'free', unowned: 'in use by no file',
+      },
+      systemArea: 'the file system’s own sectors',
+      moreFiles: (n) => `and ${n} more files: see the file table`,
       noCut: 'read by no cut',
       states: {
         missing: 'missing',
@@ -47,11 +54,36 @@ const texts = {
       bytes: (n) => `${n.toLocaleString('en')} bytes`,
       offset: 'Offset in the file',
       cuts: 'Read by',
+      files: 'File',
+      area: 'Area',
       none: 'none',
       state: 'State',
       ok: 'ok',
       bytesShown: (present, size) => `Only ${present} of its ${size} bytes are in the image; those are shown.`,
       dump: 'The sector’s bytes',
+    },
+    layer: 'Colour by',
+    layers: { cuts: 'cuts', files: 'files' },
+    fsFiles: 'Files of the disk’s file system',
+    noFileSystem: (disk) => `Disk ${disk} holds no file system this page knows (FAT12, N88-BASIC, Hu-BASIC).`,
+    fsSummary: (fs) =>
+      `${({ fat12: 'FAT12', n88_basic: 'N88-BASIC', hu_basic: 'Hu-BASIC' })[fs.type] ?? fs.type}: ` +
+      `${fs.geometry.cylinders} cylinders, ${fs.geometry.heads} heads, ${fs.geometry.sectors_per_track} sectors of ` +
+      `${fs.geometry.sector_size} bytes a track; ${fs.clusters} clusters of ${fs.cluster_size} bytes, ` +
+      `${fs.clusters_in_use} in use, ${fs.clusters_free} free` +
+      (fs.listing === 'whole' ? '.' : '; the listing is incomplete: a directory could not be read whole.'),
+    fileHeader: ['No.', 'Stored as', 'Output name', 'Size', 'Type', 'Outcome', 'File'],
+    download: 'download',
+    fileTypes: { data: 'data', basic: 'BASIC program', binary: 'machine code', ascii: 'text', directory: 'directory' },
+    fileShort: (read, why) => `short: ${read} bytes read (${why})`,
+    fileReasons: {
+      loop: 'its chain loops back on itself',
+      cross_linked: 'its chain runs into a cluster another entry holds',
+      out_of_range: "its chain points past the disk's clusters",
+      free: 'its chain runs into a free cluster',
+      reserved: 'its chain runs into a reserved cluster',
+      chain_shorter_than_size: 'its chain ends before its size',
+      size_past_disk: 'its size is past the disk',
     },
     title: 'd88cut: the files of a D88 disk image',
     language: 'Language',
@@ -60,10 +92,11 @@ const texts = {
     loading: 'Loading…',
     ready: 'Ready.',
     working: (name) => `Reading ${name}…`,
-    done: (name, written, total) => `${name}: ${written} of ${total} files cut.`,
+    done: (name, written, total, files) =>
+      `${name}: ${written} of ${total} files cut` + (files ? `; ${files} files in its file systems.` : '.'),
     disks: 'Disks',
     cuts: 'Cuts',
-    files: 'Files',
+    files: 'Downloads',
     allFiles: 'All files (zip)',
     reportLeftOut: (size, limit) =>
       `The JSON report is ${size.toLocaleString('en')} bytes, more than the page hands out ` +
@@ -85,7 +118,8 @@ const texts = {
       empty: 'The file is empty.',
       too_large: (max) => `The file is larger than ${max.toLocaleString('en')} bytes; no D88 image is that large.`,
       no_disk: 'This is no D88 image: it is shorter than one 688-byte disk header.',
-      nothing_to_cut: 'No file can be cut from this image: none of the runs starts on a readable sector.',
+      nothing_to_cut:
+        'No file can be cut from this image: none of the runs starts on a readable sector, and no disk holds a file system with a file.',
       unreadable: 'The file could not be read.',
       failed: 'The image could not be processed.',
     },
@@ -104,8 +138,15 @@ const texts = {
       shared: (keys) => `この列を共有するセクタ: ${keys}`,
       absent: (track) => `トラック ${track}: ありません`,
       past_disk_size: (track) => `トラック ${track}: エントリがディスクサイズを超えているため、ないものとして読みます`,
-      unreadOf: (cut) => `${cut}: 最初に読めなかったセクタ`,
+      unreadOf: (run) => `${run}: 最初に読めなかったセクタ`,
       unread: '切り出しで最初に読めなかったセクタ',
+      fileUnread: 'ファイルで最初に読めなかったセクタ',
+      areas: {
+        boot: 'ブートセクタ', fat: 'FAT', directory: 'ディレクトリ', id: 'ID セクタ', reserved: '予約',
+        free: '空き', unowned: 'どのファイルのものでもない使用中',
+      },
+      systemArea: 'ファイルシステム自身のセクタ',
+      moreFiles: (n) => `ほか ${n} 個のファイル (ファイルの表を参照)`,
       noCut: 'どの切り出しも読まないセクタ',
       states: {
         missing: '欠落',
@@ -136,11 +177,36 @@ const texts = {
       bytes: (n) => `${n.toLocaleString('ja')} バイト`,
       offset: 'ファイル内のオフセット',
       cuts: '読む切り出し',
+      files: 'ファイル',
+      area: '領域',
       none: 'なし',
       state: '状態',
       ok: '正常',
       bytesShown: (present, size) => `${size} バイト中 ${present} バイトだけがイメージにあります。その分を表示しています。`,
       dump: 'セクタのバイト列',
+    },
+    layer: '色分け',
+    layers: { cuts: '切り出し', files: 'ファイル' },
+    fsFiles: 'ディスクのファイルシステムのファイル',
+    noFileSystem: (disk) => `ディスク ${disk} には、このページが読めるファイルシステム (FAT12、N88-BASIC、Hu-BASIC) がありません。`,
+    fsSummary: (fs) =>
+      `${({ fat12: 'FAT12', n88_basic: 'N88-BASIC', hu_basic: 'Hu-BASIC' })[fs.type] ?? fs.type}: ` +
+      `${fs.geometry.cylinders} シリンダ、${fs.geometry.heads} ヘッド、1 トラック ${fs.geometry.sectors_per_track} セクタ ` +
+      `(${fs.geometry.sector_size} バイト)。クラスタ ${fs.clusters} 個 (${fs.cluster_size} バイト)、` +
+      `使用中 ${fs.clusters_in_use}、空き ${fs.clusters_free}` +
+      (fs.listing === 'whole' ? '。' : '。ディレクトリを読み切れなかったため、一覧は不完全です。'),
+    fileHeader: ['番号', '格納名', '出力名', 'サイズ', '種類', '結果', 'ファイル'],
+    download: 'ダウンロード',
+    fileTypes: { data: 'データ', basic: 'BASIC プログラム', binary: '機械語', ascii: 'テキスト', directory: 'ディレクトリ' },
+    fileShort: (read, why) => `不足: ${read} バイト読めました (${why})`,
+    fileReasons: {
+      loop: 'チェーンが自分自身に戻っています',
+      cross_linked: 'チェーンが他のエントリのクラスタに入り込んでいます',
+      out_of_range: 'チェーンがディスクのクラスタの外を指しています',
+      free: 'チェーンが空きクラスタに入り込んでいます',
+      reserved: 'チェーンが予約クラスタに入り込んでいます',
+      chain_shorter_than_size: 'チェーンがサイズより先に終わっています',
+      size_past_disk: 'サイズがディスクより大きいです',
     },
     title: 'd88cut: D88 ディスクイメージのファイル',
     language: '言語',
@@ -149,10 +215,11 @@ const texts = {
     loading: '読み込み中…',
     ready: '準備ができました。',
     working: (name) => `${name} を読んでいます…`,
-    done: (name, written, total) => `${name}: ${total} 個中 ${written} 個のファイルを切り出しました。`,
+    done: (name, written, total, files) =>
+      `${name}: ${total} 個中 ${written} 個のファイルを切り出しました。` + (files ? `ファイルシステムに ${files} 個のファイルがあります。` : ''),
     disks: 'ディスク',
     cuts: '切り出し',
-    files: 'ファイル',
+    files: 'ダウンロード',
     allFiles: 'すべてのファイル (zip)',
     reportLeftOut: (size, limit) =>
       `JSON レポートは ${size.toLocaleString('ja')} バイトで、このページが渡せる大きさ ` +
@@ -174,7 +241,7 @@ const texts = {
       empty: 'ファイルが空です。',
       too_large: (max) => `ファイルが ${max.toLocaleString('ja')} バイトを超えています。D88 イメージとしては大きすぎます。`,
       no_disk: 'D88 イメージではありません。688 バイトのディスクヘッダより短いファイルです。',
-      nothing_to_cut: 'このイメージからはファイルを切り出せません。どの範囲も最初のセクタが読めません。',
+      nothing_to_cut: 'このイメージからはファイルを切り出せません。どの範囲も最初のセクタが読めず、ファイルのあるファイルシステムもありません。',
       unreadable: 'ファイルを読めませんでした。',
       failed: 'イメージを処理できませんでした。',
     },

@@ -3,8 +3,8 @@
 // tables. The document's data-state tells tests and styles where it stands:
 // loading, ready, working, done or error.
 import { languages, preferredLanguage, textsFor } from './i18n.js';
-import { frameCell, indexCells, mapSvg, neighbour, sectorOf, stateCodes } from './map.js';
-import { renderCuts, renderDisks, renderDownloads, swatch, unreadText } from './render.js';
+import { frameCell, indexCells, layers, mapParts, neighbour, sectorOf, stateCodes } from './map.js';
+import { renderCuts, renderDisks, renderDownloads, renderFiles, swatch, unreadText } from './render.js';
 import { clearSector, showSector } from './sector.js';
 
 const $ = (id) => document.getElementById(id);
@@ -36,7 +36,10 @@ function statusText(t) {
   if (state === 'loading') return t.loading;
   if (state === 'ready') return t.ready;
   if (state === 'working') return t.working(current.name);
-  if (state === 'done') return t.done(current.name, current.result.files.length, current.result.tables.cuts.length);
+  if (state === 'done') {
+    const files = current.result.diskFiles.reduce((sum, fs) => sum + (fs?.files.length ?? 0), 0);
+    return t.done(current.name, current.result.files.length, current.result.tables.cuts.length, files);
+  }
   const { status, maxImageSize } = current.result;
   const error = t.errors[status] ?? t.errors.failed;
   return typeof error === 'function' ? error(maxImageSize) : error;
@@ -65,7 +68,7 @@ function render() {
   const urls = current?.urls;
   if (linksShown.urls !== urls || linksShown.language !== language) {
     linksShown = { urls, language };
-    if (urls?.files.length) renderDownloads($('downloads'), urls, t);
+    if (urls?.files.length || urls?.zip) renderDownloads($('downloads'), urls, t);
     else $('downloads').replaceChildren();
   }
   const leftOut = current?.result?.reportLeftOut;
@@ -75,53 +78,126 @@ function render() {
   // language.
   if (!tables) return;
   const view = current.view;
-  if (shown.file === current && shown.disk === view.disk && shown.language === language) return;
-  shown = { file: current, disk: view.disk, language };
-  renderDisks($('disks'), tables.disks, t);
-  const diskSelect = $('disk');
-  $('disk-choice').hidden = tables.disks.length < 2;
-  diskSelect.replaceChildren(...tables.disks.map((disk) => new Option(t.diskOption(disk), disk.index)));
-  diskSelect.value = String(view.disk);
-  if (hasMap) drawMap(t);
-  // The cuts are disk 0's; another disk has none.
-  const onDisk = view.disk === 0;
-  $('cuts').hidden = !onDisk;
-  $('cuts-note').textContent = onDisk ? t.pickHint : t.noCutsOnDisk(view.disk);
-  if (onDisk) {
-    const model = hasMap ? modelOf(0) : null;
-    const runs = model ? model.cuts.map(({ label, colour }) => ({ label, colour: model.palette[colour] })) : [];
-    renderCuts($('cuts'), tables.cuts, t, runs);
+  const model = hasMap ? modelOf(view.disk) : null;
+  view.layer ??= defaultLayer(model);
+  const fileLinks = fileLinksOf(view.disk);
+  // The tables lie below the map: they are made once it is painted, and
+  // made again only for another file, disk or language, or the file
+  // table's links, so that a row stays the same element while it is there.
+  const ready = Boolean(current.linksReady);
+  const sameDisk = shown.file === current && shown.disk === view.disk && shown.language === language;
+  if (!sameDisk || shown.layer !== view.layer) {
+    const diskSelect = $('disk');
+    $('disk-choice').hidden = tables.disks.length < 2;
+    diskSelect.replaceChildren(...tables.disks.map((disk) => new Option(t.diskOption(disk), disk.index)));
+    diskSelect.value = String(view.disk);
+    $('layer-cuts').textContent = t.layers.cuts;
+    $('layer-files').textContent = t.layers.files;
+    $('layer').hidden = !(model && hasRuns(model, 'cuts') && hasRuns(model, 'files'));
+    for (const radio of document.querySelectorAll('input[name=layer]')) radio.checked = radio.value === view.layer;
+    if (hasMap) drawMap(t);
   }
+  if (ready && (!sameDisk || !shown.ready)) {
+    renderDisks($('disks'), tables.disks, t);
+    // The cuts are disk 0's; another disk has none.
+    const onDisk = view.disk === 0;
+    $('cuts').hidden = !onDisk;
+    $('cuts-note').textContent = onDisk ? t.pickHint : t.noCutsOnDisk(view.disk);
+    if (onDisk) renderCuts($('cuts'), tables.cuts, t, model ? runsOf(model, 'cuts') : []);
+    else $('cuts').replaceChildren();
+  }
+  if (ready && (!sameDisk || !shown.ready || shown.fileLinks !== fileLinks)) {
+    const fs = tables.disks[view.disk]?.file_system;
+    $('fs-files').hidden = !fs;
+    $('fs-note').textContent = fs ? t.fsSummary(fs) : t.noFileSystem(view.disk);
+    if (fs) renderFiles($('fs-files'), fs, t, model ? runsOf(model, 'files') : [], fileLinks);
+    else $('fs-files').replaceChildren();
+  }
+  shown = { file: current, disk: view.disk, language, layer: view.layer, ready, fileLinks };
   markPicked();
 }
 
+// A kind of runs' labels and colours, as the tables show them.
+function runsOf(model, layer) {
+  return model[layers[layer].runs].map(({ label, colour }) => ({ label, colour: model.palette[colour] }));
+}
+
+// Whether the map has runs of that kind to colour it by: a cut written, or
+// a file.
+function hasRuns(model, layer) {
+  return layer === 'cuts' ? model.cuts.some((cut) => cut.outcome !== 'not_written') : model.files.length > 0;
+}
+
+function defaultLayer(model) {
+  return model && !hasRuns(model, 'cuts') && hasRuns(model, 'files') ? 'files' : 'cuts';
+}
+
 // The map of the disk shown, in the page's language, its cells indexed for
-// the selection, the keyboard and the cut picked.
+// the selection, the keyboard and the run picked. Its rows come in parts,
+// the first at once and each further one a frame later (see mapParts); once
+// all are in, the sector chosen before is chosen again and the map is
+// complete.
 function drawMap(t) {
   const { view } = current;
   const model = modelOf(view.disk);
   const index = indexCells(model);
   $('map-heading').textContent = t.map.heading(model.disk, current.name, model.listed_tracks);
-  renderLegend(model, t);
-  mapBox.innerHTML = mapSvg(model, index.cells, t);
-  const elements = mapBox.querySelectorAll('rect[data-track]');
-  index.cells.forEach((cell, i) => (cell.element = elements[i]));
-  view.model = model;
-  view.index = index;
-  view.tabStop = null;
-  view.byElement = new Map(index.cells.map((cell) => [cell.element, cell]));
-  // One cell is reached by Tab: the one chosen, else the first.
+  renderLegend(model, t, view.layer);
+  const { head, count, part, tail } = mapParts(model, index.cells, t, view.layer);
+  const drawing = { complete: false };
+  Object.assign(view, { model, index, drawing, byElement: new Map(), tabStop: null });
+  const first = count > 0 ? part(0) : { html: '', cells: [], defs: '' };
+  mapBox.innerHTML = head + first.html + tail;
+  const svg = mapBox.firstElementChild;
+  svg.querySelector('defs').innerHTML = first.defs;
+  const attach = ({ cells }, elements) => {
+    cells.forEach((cell, i) => {
+      cell.element = elements[i];
+      view.byElement.set(elements[i], cell);
+    });
+    markPicked(cells);
+  };
+  attach(first, svg.querySelectorAll('rect[data-track]'));
+  // The sector chosen before is shown again at once, framed once drawn.
   const chosen = view.selection && index.grid.get(view.selection.row)?.get(view.selection.column);
+  view.tabStop = index.cells[0]?.element;
+  view.tabStop?.setAttribute('tabindex', '0');
   if (chosen) select(chosen, view.selection.choice, {});
   else {
     view.selection = null;
     clearSector(pane, t);
-    view.tabStop = index.cells[0]?.element;
-    view.tabStop?.setAttribute('tabindex', '0');
   }
+  let next = 1;
+  // Each further part once the last one is painted.
+  const afterPaint = (run) => requestAnimationFrame(() => setTimeout(run));
+  const more = () => {
+    if (current?.view !== view || view.drawing !== drawing) return;
+    if (next < count) {
+      const { html, cells, defs } = part(next++);
+      const range = document.createRange();
+      range.selectNodeContents(svg);
+      const fragment = range.createContextualFragment(html);
+      attach({ cells }, fragment.querySelectorAll('rect[data-track]'));
+      if (defs) svg.querySelector('defs').append(range.createContextualFragment(defs));
+      svg.querySelector('.selected').before(fragment);
+      afterPaint(more);
+      return;
+    }
+    drawing.complete = true;
+    const selected = view.selection && index.grid.get(view.selection.row)?.get(view.selection.column);
+    if (selected?.element && view.tabStop !== selected.element) frame(selected, false);
+    mapComplete();
+  };
+  if (count > 1) afterPaint(more);
+  else more();
 }
 
-function renderLegend(model, t) {
+// The legend of the runs the map is coloured by, then of the areas (for the
+// files) and the states, as the model lists them. A long list of files is
+// cut short: the file table repeats every label.
+const legendFiles = 40;
+
+function renderLegend(model, t, layer) {
   const item = (mark, text) => {
     const node = document.createElement('li');
     node.append(mark, text);
@@ -133,29 +209,47 @@ function renderLegend(model, t) {
     node.textContent = text;
     return node;
   };
-  const entries = model.legend.cuts.map((cut) => {
-    const { label, colour, name } = model.cuts[cut];
+  const { legend } = model;
+  const runs = model[layers[layer].runs];
+  const listed = layer === 'files' ? legend.files : legend.cuts;
+  const entries = listed.slice(0, layer === 'files' ? legendFiles : undefined).map((run) => {
+    const { label, colour, name } = runs[run];
     return item(swatch(label, model.palette[colour]), name);
   });
-  for (const code of model.legend.states) {
+  if (layer === 'files' && listed.length > legendFiles) entries.push(item('', t.map.moreFiles(listed.length - legendFiles)));
+  if (layer === 'files') {
+    const drawn = legend.areas.filter((code) => code !== 'free');
+    const own = drawn.filter((code) => code !== 'unowned').map((code) => t.map.areas[code]);
+    if (own.length) entries.push(item(mark('\u00a0', 'area'), `${t.map.systemArea} (${own.join(t.listSeparator)})`));
+    if (drawn.includes('unowned')) entries.push(item(mark('\u00a0', 'unowned'), t.map.areas.unowned));
+  }
+  for (const code of legend.states) {
     const info = model.states.find((s) => s.code === code);
     entries.push(item(mark(info.mark, info.no_sector ? 'missing' : ''), t.map.states[code]));
   }
-  if (model.legend.unread) entries.push(item(mark('!', 'unread'), t.map.unread));
+  const unread = layer === 'files' ? legend.file_unread : legend.unread;
+  if (unread) entries.push(item(mark('!', 'unread'), layer === 'files' ? t.map.fileUnread : t.map.unread));
   $('legend').replaceChildren(...entries);
 }
 
-// Chooses a cell: the pane shows it (its sector of that place among the
-// cell's), the frame moves to it, and it becomes the cell Tab reaches.
-function select(cell, choice = 0, { focus = false, started } = {}) {
+// Makes a drawn cell the one framed and the one Tab reaches.
+function frame(cell, focus) {
   const { view } = current;
-  const t = textsFor(language);
   view.tabStop?.setAttribute('tabindex', '-1');
   view.tabStop = cell.element;
-  view.selection = { row: cell.row, column: cell.column, choice };
   cell.element.setAttribute('tabindex', '0');
   if (focus) cell.element.focus();
   frameCell(mapBox.firstElementChild, cell);
+}
+
+// Chooses a cell: the pane shows it (its sector of that place among the
+// cell's) and, once the cell is drawn, the frame moves to it and it becomes
+// the cell Tab reaches.
+function select(cell, choice = 0, { focus = false, started } = {}) {
+  const { view } = current;
+  const t = textsFor(language);
+  view.selection = { row: cell.row, column: cell.column, choice };
+  if (cell.element) frame(cell, focus);
   const model = view.model;
   const sectors = cell.sectors.map(sectorOf);
   showSector(pane, {
@@ -164,6 +258,8 @@ function select(cell, choice = 0, { focus = false, started } = {}) {
     sectors,
     choice: Math.min(choice, Math.max(sectors.length - 1, 0)),
     names: (cuts) => cuts.map((cut) => model.cuts[cut].name).join(t.listSeparator),
+    fileNames: model.file_system ? (files) => files.map((file) => model.files[file].name).join(t.listSeparator) : null,
+    areaName: (area) => (area ? t.map.areas[area] : ''),
     states: (mask) => stateCodes(model, mask).map((code) => t.map.states[code]),
     image: current.result.image,
     onChoose: (i) => select(cell, i, {}),
@@ -202,7 +298,7 @@ mapBox.addEventListener('keydown', (event) => {
     return;
   }
   const next = neighbour(view.index.grid, cell, event.key);
-  if (next) {
+  if (next?.element) {
     event.preventDefault();
     select(next, 0, { focus: true, started: event.timeStamp });
   } else if (/^(Arrow|Home|End)/.test(event.key)) {
@@ -210,27 +306,37 @@ mapBox.addEventListener('keydown', (event) => {
   }
 });
 
-// Picks a cut, or drops the pick when it is picked already: its cells, and
-// only those, carry data-picked, the others are dimmed, and its first unread
-// sector, if the map has a cell for it, is chosen.
+// The kind of run a table row picks: a cut, or a file.
+const layerOf = { cut: 'cuts', file: 'files' };
+
+// Picks a cut or a file, or drops the pick when it is picked already: its
+// cells, and only those, carry data-picked, the others are dimmed, and its
+// first unread sector, if the map has a cell for it, is chosen. The map is
+// coloured by the runs of its kind.
 function pick(kind, name) {
   const { view } = current;
   view.pick = view.pick?.kind === kind && view.pick.name === name ? null : { kind, name };
+  if (view.pick && view.layer !== layerOf[kind]) {
+    view.layer = layerOf[kind];
+    render();
+  }
   markPicked();
   if (!view.pick || !view.model) return;
-  const cut = view.model.cuts.findIndex((c) => c.name === name);
-  const unread = view.model.unread.find(([of]) => of === cut);
+  const layer = layers[layerOf[kind]];
+  const run = view.model[layer.runs].findIndex((r) => r.name === name);
+  const unread = view.model[layer.unread].find(([of]) => of === run);
   const cell = unread && view.index.grid.get(unread[1])?.get(unread[2]);
   if (cell) {
     const choice = Math.max(0, cell.sectors.findIndex((s) => sectorOf(s).index === unread[3]));
     select(cell, choice, {});
-    reveal(cell);
+    if (cell.element) reveal(cell);
     return;
   }
-  const first = view.index.cells.find((c) => c.element.hasAttribute('data-picked'));
+  const first = view.index.cells.find((c) => c.element?.hasAttribute('data-picked'));
   if (first) reveal(first);
   // A first unread sector the map has no cell for, on an absent track: in words.
-  const firstUnread = current.result.tables.cuts.find((c) => c.name === name)?.first_unread;
+  const rows = kind === 'cut' ? current.result.tables.cuts : current.result.tables.disks[view.disk].file_system?.files;
+  const firstUnread = rows?.find((row) => (row.name ?? row.output_name) === name)?.first_unread;
   if (firstUnread) {
     const t = textsFor(language);
     unselect();
@@ -238,14 +344,18 @@ function pick(kind, name) {
   }
 }
 
-function markPicked() {
+// Marks the cells of the run picked, of the cells given or all that are
+// drawn, and the row picked in the tables.
+function markPicked(cells) {
   const view = current?.view;
   if (!view?.index) return;
-  const cut = view.pick?.kind === 'cut' ? view.model.cuts.findIndex((c) => c.name === view.pick.name) : -1;
-  for (const cell of view.index.cells) cell.element.toggleAttribute('data-picked', cut >= 0 && cell.cuts.includes(cut));
-  mapBox.firstElementChild?.classList.toggle('picking', cut >= 0);
-  for (const row of document.querySelectorAll('#cuts tr[data-role=cut]')) {
-    row.classList.toggle('picked', view.pick?.kind === 'cut' && row.dataset.name === view.pick.name);
+  const runs = view.pick ? layers[layerOf[view.pick.kind]].runs : null;
+  const run = runs ? view.model[runs].findIndex((r) => r.name === view.pick.name) : -1;
+  for (const cell of cells ?? view.index.cells) cell.element?.toggleAttribute('data-picked', run >= 0 && cell[runs].includes(run));
+  mapBox.firstElementChild?.classList.toggle('picking', run >= 0);
+  if (cells) return;
+  for (const row of document.querySelectorAll('tr[data-role]')) {
+    row.classList.toggle('picked', view.pick?.kind === row.dataset.role && row.dataset.name === view.pick.name);
   }
 }
 
@@ -258,7 +368,19 @@ function rowPicked(event) {
   }
   pick(row.dataset.role, row.dataset.name);
 }
-for (const type of ['click', 'keydown']) $('cuts').addEventListener(type, rowPicked);
+for (const type of ['click', 'keydown']) {
+  $('cuts').addEventListener(type, rowPicked);
+  $('fs-files').addEventListener(type, rowPicked);
+}
+
+for (const radio of document.querySelectorAll('input[name=layer]')) {
+  radio.addEventListener('change', () => {
+    if (!current?.view || !radio.checked) return;
+    current.view.layer = radio.value;
+    current.view.pick = null;
+    render();
+  });
+}
 
 document.addEventListener('keydown', (event) => {
   if (event.key === 'Escape' && current?.view?.pick) pick(current.view.pick.kind, current.view.pick.name);
@@ -267,13 +389,26 @@ document.addEventListener('keydown', (event) => {
 $('disk').addEventListener('change', (event) => {
   const disk = Number(event.target.value);
   if (!current?.view || disk === current.view.disk) return;
-  current.view = { disk, selection: null, pick: null };
+  current.view = { disk, selection: null, pick: null, layer: null };
   render();
 });
+
+// The links of a disk's file-system files, by output name, made the first
+// time the disk's file table is shown with links; null until the cuts' are
+// made, and for a disk without files.
+function fileLinksOf(disk) {
+  if (!current.linksReady) return null;
+  const fs = current.result.diskFiles?.[disk];
+  if (!fs) return null;
+  current.urls.diskFiles ??= [];
+  current.urls.diskFiles[disk] ??= new Map(fs.files.map(({ path, bytes }) => [path, objectUrl(bytes, 'application/octet-stream')]));
+  return current.urls.diskFiles[disk];
+}
 
 // The download links of the current file's files. Each object URL costs a
 // round trip to the browser, so they are made once the map is painted.
 function makeFileLinks() {
+  current.linksReady = true;
   if (current.urls.files.length || !current.result?.files.length) return;
   const files = current.result.files.map(({ name, bytes }) => ({
     name,
@@ -282,10 +417,12 @@ function makeFileLinks() {
   current.urls = { ...current.urls, files };
 }
 
+// The time from the file chosen to the map painted is measured once the
+// frame that drew it is done.
 function linksAfterPaint(file) {
   requestAnimationFrame(() => {
-    performance.measure('d88cut:chosen-to-map', { start: chosenAt });
     setTimeout(() => {
+      performance.measure('d88cut:chosen-to-map', { start: chosenAt });
       if (current !== file) return;
       makeFileLinks();
       render();
@@ -388,20 +525,39 @@ function answer(data) {
   } else if (data.type === 'result') {
     const { result } = data;
     current.result = result;
-    current.view = { disk: 0, selection: null, pick: null };
+    current.view = { disk: 0, selection: null, pick: null, layer: null };
     performance.mark('d88cut:core', { detail: result.coreTime });
     if (result.status !== 'done') setState('error');
     linksAfterPaint(current);
   } else if (data.type === 'zip') {
     makeFileLinks();
     current.urls = { ...current.urls, zip: { name: data.zip.name, url: objectUrl(data.zip.bytes, 'application/zip') } };
-    setState('done');
+    current.result.reportLeftOut = data.reportLeftOut;
+    current.zipped = true;
+    doneOnceDrawn();
   } else if (data.type === 'end') {
     // A fresh worker waits for the next file.
     stopWorker();
     startWorker();
   }
   settle();
+}
+
+// A file is done once its zip is there and its map drawn whole.
+function doneOnceDrawn() {
+  const drawing = current.view?.drawing;
+  if (current.zipped && (!drawing || drawing.complete) && state === 'working') setState('done');
+}
+
+function mapComplete() {
+  const file = current;
+  if (!file.mapDrawn) {
+    file.mapDrawn = true;
+    requestAnimationFrame(() => setTimeout(() => performance.measure('d88cut:chosen-to-map-complete', { start: chosenAt })));
+  }
+  doneOnceDrawn();
+  // Not at once: the map may be drawn whole inside render().
+  queueMicrotask(settle);
 }
 
 // Shows where the page stands, and takes a file chosen while it was busy.

@@ -49,8 +49,9 @@ export function clearSector(pane, t, words = t.sector.hint) {
 
 // Shows one cell: a missing sector, or one of its sectors (choice, its place
 // among them) with its facts and bytes. names(list) words the cuts that read
-// it; image is the whole image file's bytes.
-export function showSector(pane, { track, r, sectors, choice, names, states, image, onChoose }, t) {
+// it, fileNames(list) the files that occupy it and areaName(code) its area
+// (both null without a file system); image is the whole image file's bytes.
+export function showSector(pane, { track, r, sectors, choice, names, fileNames, areaName, states, image, onChoose }, t) {
   const ts = t.sector;
   if (sectors.length === 0) {
     delete pane.dataset.offset;
@@ -85,6 +86,8 @@ export function showSector(pane, { track, r, sectors, choice, names, states, ima
     [ts.present, ts.bytes(s.present)],
     [ts.offset, `${s.dataOffset.toLocaleString(t.locale)} (0x${hex(s.dataOffset, 1)})`],
     [ts.cuts, names(s.cuts) || ts.none],
+    // On a disk with a file system: the files that occupy it, and its area.
+    ...(fileNames ? [[ts.files, fileNames(s.files) || ts.none], [ts.area, areaName(s.area) || ts.none]] : []),
     [ts.state, stateWords.length ? stateWords.join(t.listSeparator) : ts.ok],
   ]);
   children.push(list);

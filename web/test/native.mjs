@@ -1,6 +1,6 @@
 // The native programs the page is checked against, and the test images made
 // by the project's image builder, from a native build tree.
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
 import { basename, dirname, join, resolve } from 'node:path';
 
@@ -19,6 +19,19 @@ export function nativeCut(image) {
   const out = execFileSync(program('tool', 'd88cut'), [image], { cwd: dir, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
   const names = [...out.matchAll(/^cutting \.\.\. (\S+)$/gm)].map((m) => m[1]);
   return new Map(names.map((name) => [name, readFileSync(join(dir, name))]));
+}
+
+// Every file d88cut --files --disk N writes for image, by the path it
+// announces, in its order. Its exit status says whether every file was read
+// whole, and is not judged here.
+export function nativeFiles(image, disk) {
+  const dir = join(workDir, 'native-files', `${image.replace(/[^\w.-]/g, '_')}-${disk}`);
+  rmSync(dir, { recursive: true, force: true });
+  mkdirSync(dir, { recursive: true });
+  const run = spawnSync(program('tool', 'd88cut'), ['--files', '--disk', String(disk), image], { cwd: dir, encoding: 'utf8' });
+  if (run.error) throw run.error;
+  const paths = [...run.stdout.matchAll(/^cutting \.\.\. (.+)$/gm)].map((m) => m[1]);
+  return new Map(paths.map((path) => [path, readFileSync(join(dir, path))]));
 }
 
 // d88info --json's document for image, as it prints it. It is run beside
@@ -133,9 +146,23 @@ function amplifyingImage() {
   return Buffer.concat(Array(64).fill(disk));
 }
 
+// A copy of image in which the header of the second sector of disk 0's
+// file named path, as d88info --json lists it, carries another sector
+// number, so that the file stops there with that sector not found.
+function withFileSectorLost(image, path) {
+  const bytes = Buffer.from(readFileSync(image));
+  const [disk] = nativeJson(image).images[0].disks;
+  const lost = disk.file_system.files.find((f) => f.output_name === path).sectors[1];
+  const sector = disk.tracks.find((t) => t.index === lost.track).sectors[lost.index];
+  bytes[sector.data_offset - 16 + 2] = 0xee;
+  return bytes;
+}
+
 // The images the tests choose: two from the image builder, the bad inputs,
-// one for every way a cut can stop, one whose track holds 40 sectors, and
-// the amplifying image.
+// one for every way a cut can stop, one whose track holds 40 sectors, one of
+// each file system the tool reads (the builder's too), a disk with a file
+// cut short and two disks with a file system each, and the amplifying
+// image.
 export function makeImages() {
   const dir = join(workDir, 'images');
   mkdirSync(dir, { recursive: true });
@@ -162,6 +189,17 @@ export function makeImages() {
   }
   images.wide = join(dir, 'wide.d88');
   writeFileSync(images.wide, wideImage());
+  execFileSync(program('tests', 'd88-fs-images'), [dir]);
+  images.fs = {
+    fat2hd: join(dir, 'fat12-2hd.d88'),
+    fat144: join(dir, 'fat12-1440.d88'),
+    n88: join(dir, 'n88-2d.d88'),
+    hu: join(dir, 'hu-2d.d88'),
+    short: join(dir, 'hu-short.d88'),
+    twoDisks: join(dir, 'n88-and-hu.d88'),
+  };
+  writeFileSync(images.fs.short, withFileSectorLost(images.fs.hu, 'GAME.BIN'));
+  writeFileSync(images.fs.twoDisks, Buffer.concat([readFileSync(images.fs.n88), readFileSync(images.fs.hu)]));
   images.amplifying = join(dir, 'amplifying.d88');
   writeFileSync(images.amplifying, amplifyingImage());
   return images;

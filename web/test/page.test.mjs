@@ -9,7 +9,7 @@ import { gzipSync } from 'node:zlib';
 import { after, before, describe, test } from 'node:test';
 import { unzipSync } from 'fflate';
 import { choose, downloads, launch, longestTask, openPage, serve, waitForState } from './browser.mjs';
-import { makeImages, nativeCut, nativeJson, nativeJsonText, siteDir, workDir } from './native.mjs';
+import { makeImages, nativeCut, nativeFiles, nativeJson, nativeJsonText, siteDir, workDir } from './native.mjs';
 
 let images;
 let server;
@@ -71,6 +71,21 @@ function reportRows(document) {
 
 const statusText = (page) => page.$eval('#status', (node) => node.textContent);
 
+// Where the zip holds a disk's files: disk 0's below files/, another's
+// below files-diskN/.
+const filesFolder = (disk) => (disk === 0 ? 'files' : `files-disk${disk}`);
+
+// The file table's rows: the output names, and each row's link.
+async function fileRows(page) {
+  const rows = await page.$$('#fs-files [data-role=file]');
+  return Promise.all(rows.map(async (row) => ({ name: await row.evaluate((tr) => tr.dataset.name), link: await row.$('a[download]') })));
+}
+
+// Everything the page gives out for image: each cut on its link and each
+// file of every disk's file system on its row's link as d88cut (--files
+// --disk N) writes them, all of them in the zip with the JSON report as
+// d88info --json writes it; the cut table and the map as the report has
+// them.
 async function checkDone(page, image) {
   const expected = nativeCut(image);
   const { files, names, zip } = await links(page);
@@ -89,25 +104,47 @@ async function checkDone(page, image) {
   const report = entries.get('report.json');
   assert.ok(report, 'the zip holds report.json');
   entries.delete('report.json');
-  assertSameFiles(entries, expected, 'files in the zip');
   const json = JSON.parse(Buffer.from(report).toString('utf8'));
   assert.deepEqual(comparable(json), comparable(nativeJson(image)));
+
+  const { disks } = json.images[0];
+  for (const disk of disks) {
+    const folder = `${filesFolder(disk.index)}/`;
+    const inFolder = new Map([...entries].filter(([path]) => path.startsWith(folder)));
+    for (const path of inFolder.keys()) entries.delete(path);
+    if (!disk.file_system) {
+      assert.equal(inFolder.size, 0, `disk ${disk.index}: nothing in ${folder}`);
+      continue;
+    }
+    // The files, in the zip and on their links; the directories are entries
+    // of their own.
+    const written = nativeFiles(image, disk.index);
+    const zippedFiles = new Map([...inFolder].filter(([path]) => !path.endsWith('/')).map(([path, bytes]) => [path.slice(folder.length), bytes]));
+    assertSameFiles(zippedFiles, written, `disk ${disk.index}'s files in the zip`);
+    if (disks.length > 1) await page.select('#disk', String(disk.index));
+    const rows = await fileRows(page);
+    assert.deepEqual(rows.map((row) => row.name), [...written.keys()], `disk ${disk.index}: the file table`);
+    const linked = new Map();
+    for (const { name, link } of rows) linked.set(name, (await download(link)).bytes);
+    assertSameFiles(linked, written, `disk ${disk.index}'s files on their links`);
+  }
+  if (disks.length > 1) await page.select('#disk', '0');
+  assertSameFiles(entries, expected, 'cuts in the zip');
 
   // The cut table shows each cut's outcome and reason as the report gives them.
   assert.deepEqual(await cutRows(page), reportRows(json));
   // The map is one <svg>, a cell for every sector listed and every missing one.
-  const disk = json.images[0].disks[0];
-  const cells = disk.tracks.reduce((sum, t) => sum + (t.sectors?.length ?? 0) + (t.missing_sectors?.length ?? 0), 0);
+  const cells = disks[0].tracks.reduce((sum, t) => sum + (t.sectors?.length ?? 0) + (t.missing_sectors?.length ?? 0), 0);
   assert.equal(await page.$$eval('[data-role=map] svg', (svgs) => svgs.length), 1);
   assert.equal(await page.$$eval('[data-role=map] svg [data-track]', (nodes) => nodes.length), cells);
 }
 
 describe('the served page', () => {
-  test('is under 80 KB gzipped', () => {
+  test('is under 100 KB gzipped', () => {
     const files = readdirSync(siteDir).filter((name) => name !== 'd88cut.html');
     assert.deepEqual(files.sort(), ['d88cut-core.wasm', 'd88cut.js', 'index.html']);
     const total = files.reduce((sum, name) => sum + gzipSync(readFileSync(join(siteDir, name)), { level: 9 }).length, 0);
-    assert.ok(total < 80 * 1000, `${total} bytes gzipped`);
+    assert.ok(total < 100 * 1000, `${total} bytes gzipped`);
   });
 
   test('has one file input, and is reached by the keyboard', async () => {
@@ -474,6 +511,51 @@ describe('the map', () => {
   });
 });
 
+describe('the file systems', () => {
+  test("gives every disk's files as d88cut --files writes them, on their links and in the zip", async () => {
+    const { page, problems, lateRequests } = await openPage(browser, server.url);
+    for (const which of ['fat2hd', 'fat144', 'n88', 'hu', 'short', 'twoDisks']) {
+      assert.equal(await choose(page, images.fs[which]), 'done', which);
+      await checkDone(page, images.fs[which]);
+    }
+    assert.deepEqual(problems, []);
+    assert.deepEqual(lateRequests, []);
+    await page.close();
+  });
+
+  test('picking a file marks its sectors and only those, colours the map by files, and chooses its first unread sector', async () => {
+    const { page, problems } = await openPage(browser, server.url);
+    const layer = () => page.evaluate(() => document.querySelector('input[name=layer]:checked')?.value ?? null);
+    for (const [which, diskIndex] of [['fat2hd', 0], ['short', 0], ['twoDisks', 0], ['twoDisks', 1]]) {
+      assert.equal(await choose(page, images.fs[which]), 'done', which);
+      const disk = nativeJson(images.fs[which]).images[0].disks[diskIndex];
+      if (diskIndex > 0) await page.select('#disk', String(diskIndex));
+      for (const file of disk.file_system.files) {
+        const where = `${which} disk ${diskIndex} ${file.output_name}`;
+        const row = await page.$(`#fs-files [data-role=file][data-name="${file.output_name}"]`);
+        await row.click();
+        // A sector the disk lacks has no place, and no cell.
+        const cells = file.sectors.filter((s) => s.index >= 0).map((s) => `${s.track}:${s.index}`).sort();
+        assert.deepEqual(await pickedCells(page), cells, where);
+        const unread = file.first_unread;
+        if (unread) assert.match((await page.evaluate(readPane)).text, new RegExp(`Sector ${unread.r} is missing from track ${unread.track}`), where);
+        await row.click();
+        assert.deepEqual(await pickedCells(page), [], `${where} dropped`);
+      }
+      if (which !== 'twoDisks' || diskIndex !== 0) continue;
+      // A disk with cuts and files: the map is coloured by the kind picked.
+      await (await page.$('#fs-files [data-role=file]')).click();
+      assert.equal(await layer(), 'files');
+      const [prog] = nativeJson(images.fs[which]).images[0].cuts;
+      await (await page.$(`#cuts [data-role=cut][data-name=PROG]`)).click();
+      assert.equal(await layer(), 'cuts');
+      assert.deepEqual(await pickedCells(page), cutCells(disk, prog));
+    }
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+});
+
 describe('the single file', () => {
   test('works from file:// with the worker and the wasm inline', async () => {
     const url = `file://${join(siteDir, 'd88cut.html')}`;
@@ -531,13 +613,24 @@ describe('the language', () => {
       assert.match(ja.map, /トラック 57: ありません/);
       assert.match(ja.pane, /^トラック 3 セクタ 5 .*データサイズ 100 バイト.*ファイル内のオフセット 16,480 .*状態 データ不足$/);
 
+      // A disk's file system: the legend of its areas and the pane's file
+      // and area, in Japanese too.
+      assert.equal(await choose(page, images.fs.fat2hd), 'done');
+      await (await page.$('[data-role=map] [data-track="0"][data-r="1"]')).click();
+      const fs = await words();
+      for (const where of ['legend', 'map', 'pane']) assert.doesNotMatch(fs[where], english, `file system: ${where}`);
+      assert.match(fs.legend, /ファイルシステム自身のセクタ \(ブートセクタ、FAT、ディレクトリ\)/);
+      assert.match(fs.pane, /ファイル なし 領域 ブートセクタ/);
+      await (await page.$('#fs-files [data-role=file][data-name="GAME.EXE"]')).click();
+      assert.match(await page.$eval('#fs-files [data-name="GAME.EXE"]', (tr) => tr.textContent), /^2GAME {4}\.EXEGAME\.EXE20000データ完全ダウンロード$/);
+
       // Switched, the same sector in English, the image not read again.
       await page.select('#language', 'en');
       assert.deepEqual(await heading(), ['en', 'd88cut: the files of a D88 disk image']);
       const en = await words();
-      assert.equal(en.offset, ja.offset);
-      assert.match(en.legend, /missing.*short data.*repeated ID/);
-      assert.match(en.pane, /^Track 3, sector 5 .*Data size 100 bytes.*Offset in the file 16,480 .*State short data$/);
+      assert.equal(en.offset, fs.offset);
+      assert.match(en.legend, /the file system’s own sectors \(boot sector, FAT, directory\)/);
+      assert.match(en.pane, /^Track 0, sector 1 .*File none Area boot sector/);
       assert.deepEqual(problems, []);
     } finally {
       await japanese.close();
