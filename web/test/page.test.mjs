@@ -526,10 +526,13 @@ describe('the file systems', () => {
   test('picking a file marks its sectors and only those, colours the map by files, and chooses its first unread sector', async () => {
     const { page, problems } = await openPage(browser, server.url);
     const layer = () => page.evaluate(() => document.querySelector('input[name=layer]:checked')?.value ?? null);
-    for (const [which, diskIndex] of [['fat2hd', 0], ['short', 0], ['twoDisks', 0], ['twoDisks', 1]]) {
+    const layerOffered = () => page.$eval('#layer', (node) => node.checkVisibility());
+    // The choice of colouring is offered where the disk has cuts written and files.
+    for (const [which, diskIndex, offered] of [['fat2hd', 0, false], ['short', 0, true], ['twoDisks', 0, true], ['twoDisks', 1, false]]) {
       assert.equal(await choose(page, images.fs[which]), 'done', which);
       const disk = nativeJson(images.fs[which]).images[0].disks[diskIndex];
       if (diskIndex > 0) await page.select('#disk', String(diskIndex));
+      assert.equal(await layerOffered(), offered, `${which} disk ${diskIndex}: the choice of colouring`);
       for (const file of disk.file_system.files) {
         const where = `${which} disk ${diskIndex} ${file.output_name}`;
         const row = await page.$(`#fs-files [data-role=file][data-name="${file.output_name}"]`);
