@@ -98,6 +98,9 @@ struct Entry {
     ChainEnd chainEnd = ChainEnd::EndCode;
     int lastClusterSectors = 0;       // N88-BASIC, Hu-BASIC: sectors the end code says are used
     std::vector<SectorRef> sectors;   // the sectors it occupies, in file order
+    // The rest of its last cluster, which the end code says it does not use:
+    // held by the entry all the same, so neither free nor unowned.
+    std::vector<SectorRef> slackSectors;
 };
 
 enum class ListStatus {

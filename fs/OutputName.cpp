@@ -9,24 +9,22 @@
 #if defined(_WIN32)
 #include <windows.h>
 #elif defined(__EMSCRIPTEN__)
-#include <emscripten.h>
+#include <emscripten/emscripten.h>
 #else
 #include <iconv.h>
 #endif
 
-#if defined(__EMSCRIPTEN__)
-// In the browser the platform's converter is its Shift_JIS decoder, the
-// Encoding Standard's, which follows Windows' code page 932: the pair's code
-// point, or 0 when the decoder refuses it or makes more than one character
-// of it. (The C library's iconv would bring its tables of every CJK
-// encoding into the page.)
-EM_JS(int, d88DecodeShiftJisPair, (int lead, int trail), {
+#ifdef __EMSCRIPTEN__
+// The browser's own Shift_JIS decoder (the WHATWG one, which is CP932): the
+// C library's converter would bring its tables into the page.
+EM_JS(int, decodeShiftJisPair, (int lead, int trail, char* out), {
     try {
-        self.d88ShiftJis = self.d88ShiftJis || new TextDecoder('shift_jis', {fatal: true});
-        const text = self.d88ShiftJis.decode(new Uint8Array([lead, trail]));
-        const code = text.codePointAt(0);
-        return text.length === String.fromCodePoint(code).length ? code : 0;
-    } catch (error) {
+        const text = new TextDecoder('shift_jis', {fatal: true}).decode(new Uint8Array([lead, trail]));
+        const bytes = new TextEncoder().encode(text);
+        if (Array.from(text).length !== 1 || bytes.length > 4) return 0;
+        HEAPU8.set(bytes, out);
+        return bytes.length;
+    } catch (e) {
         return 0;
     }
 });
@@ -131,13 +129,7 @@ bool deviceName(const std::string& name) {
 }  // namespace
 
 std::string shiftJisPair(unsigned char lead, unsigned char trail) {
-#if defined(__EMSCRIPTEN__)
-    const int code = d88DecodeShiftJisPair(lead, trail);
-    if (code <= 0) return std::string();
-    std::string out;
-    appendUtf8(out, static_cast<unsigned>(code));
-    return out;
-#elif defined(_WIN32)
+#if defined(_WIN32)
     const char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
     wchar_t wide[2];
     const int units = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, in, 2, wide, 2);
@@ -150,12 +142,15 @@ std::string shiftJisPair(unsigned char lead, unsigned char trail) {
     std::string out;
     appendUtf8(out, code);
     return out;
+#elif defined(__EMSCRIPTEN__)
+    char utf8[4];
+    const int length = decodeShiftJisPair(lead, trail, utf8);
+    return std::string(utf8, static_cast<std::size_t>(length > 0 ? length : 0));
 #else
-    const char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
     iconv_t cd = iconv_open("UTF-8", "CP932");
     if (cd == reinterpret_cast<iconv_t>(-1)) cd = iconv_open("UTF-8", "SHIFT_JIS");
     if (cd == reinterpret_cast<iconv_t>(-1)) return std::string();
-    char source[2] = {in[0], in[1]};
+    char source[2] = {static_cast<char>(lead), static_cast<char>(trail)};
     char target[8];
     char* from = source;
     char* to = target;

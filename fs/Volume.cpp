@@ -88,6 +88,10 @@ void claimEntry(SectorIo& io, const Volume& volume, Entry& entry, std::vector<in
     entry.chainEnd = chain.end;
     entry.lastClusterSectors = chain.lastClusterSectors;
     for (const d88::SectorAddress& at : chainSectors(volume, chain)) entry.sectors.push_back(io.ref(at));
+    if (chain.end != ChainEnd::EndCode || chain.clusters.empty()) return;
+    for (int s = chain.lastClusterSectors; s < volume.sectorsPerCluster; ++s) {
+        entry.slackSectors.push_back(io.ref(addressOf(volume.geometry, volume.logical(chain.clusters.back(), s))));
+    }
 }
 
 void finishListing(SectorIo& io, const Volume& volume, const std::vector<int>& claims, Listing& listing) {

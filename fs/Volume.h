@@ -93,7 +93,8 @@ std::vector<d88::SectorAddress> chainSectors(const Volume& volume, const Chain& 
 // a listing from the volume and the claims.
 void finishListing(SectorIo& io, const Volume& volume, const std::vector<int>& claims, Listing& listing);
 
-// The entry's chain claimed and its sectors recorded.
+// The entry's chain claimed and its sectors recorded, with the unused rest
+// of its last cluster.
 void claimEntry(SectorIo& io, const Volume& volume, Entry& entry, std::vector<int>& claims, int owner);
 
 // Per format: detection and listing.

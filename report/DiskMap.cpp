@@ -4,26 +4,16 @@
 #include <cstdio>
 #include <iterator>
 #include <optional>
+#include <set>
 
+#include "FileMapModel.h"
 #include "MapModel.h"
 #include "Printable.h"
+#include "SvgText.h"
 
 namespace d88 {
 namespace {
 
-std::string escapeXml(const std::string& text) {
-    std::string out;
-    for (const char ch : text) {
-        switch (ch) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += ch;
-        }
-    }
-    return out;
-}
 
 std::string hex(std::int64_t value) {
     char text[24];
@@ -31,7 +21,6 @@ std::string hex(std::int64_t value) {
     return text;
 }
 
-std::string attr(const char* name, int value) { return std::string(" ") + name + "=\"" + std::to_string(value) + "\""; }
 
 std::size_t at(int index) { return static_cast<std::size_t>(index); }
 
@@ -71,13 +60,9 @@ public:
         out_ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                "<svg xmlns=\"http://www.w3.org/2000/svg\"" + attr("width", size.width) + attr("height", size.height) +
                " viewBox=\"0 0 " + std::to_string(size.width) + " " + std::to_string(size.height) +
-               "\" font-family=\"sans-serif\">\n<title>" + escapeXml("Disk map of " + printable(model_.imageName)) +
-               "</title>\n";
+               "\" font-family=\"sans-serif\">\n<title>" + escapeXml(model_.title) + "</title>\n";
         writeStyle();
-        out_ += "<text x=\"4\" y=\"12\" class=\"h\">" +
-                escapeXml("disk 0 of " + printable(model_.imageName) + ": " + std::to_string(model_.listedTracks) +
-                          " tracks") +
-                "</text>\n";
+        out_ += "<text x=\"4\" y=\"12\" class=\"h\">" + escapeXml(model_.heading) + "</text>\n";
         for (std::size_t i = 0; i < model_.columns.size(); ++i) writeColumnLabel(static_cast<int>(i));
         for (const MapRow& row : model_.rows) writeRow(row);
         for (const UnreadMark& mark : model_.unread) writeUnread(mark);
@@ -97,7 +82,28 @@ private:
         for (std::size_t i = 0; i < std::size(kCutColours); ++i) {
             out_ += ".k" + std::to_string(i) + "{fill:" + kCutColours[i] + ";stroke:#FFFFFF}";
         }
+        // The fills of the states the legend names, each once.
+        std::set<std::string> written;
+        for (const LegendEntry& entry : model_.legend) {
+            const CellFill* fill = cellStateInfo(entry.state).fill;
+            if (entry.kind == LegendKind::State && fill != nullptr && written.insert(fill->name).second) {
+                out_ += std::string(".") + fill->name + "{" + fill->style + "}";
+            }
+        }
         out_ += "</style>\n";
+    }
+
+    // The class of a state's swatch, and of a cell that no run colours.
+    static std::string stateClass(CellState state) {
+        const CellStateInfo& info = cellStateInfo(state);
+        return info.noSector ? "x" : info.fill != nullptr ? info.fill->name : "s";
+    }
+    static std::string uncoloured(const MapCell& cell) {
+        if (cell.sectors.empty()) return "x";
+        for (CellState state : cell.states) {
+            if (cellStateInfo(state).fill != nullptr) return cellStateInfo(state).fill->name;
+        }
+        return "s";
     }
 
     // The shared column is labelled with an ellipsis (U+2026) and titled
@@ -113,13 +119,14 @@ private:
         out_ += "</text>\n";
     }
 
-    std::string cutName(int cut) const { return model_.cuts[at(cut)].name; }
-    std::string colourClass(int cut) const { return "k" + std::to_string(model_.cuts[at(cut)].colour); }
+    std::string runName(int run) const { return model_.runs[at(run)].name; }
+    bool coloured(int run) const { return model_.runs[at(run)].colour >= 0; }
+    std::string colourClass(int run) const { return "k" + std::to_string(model_.runs[at(run)].colour); }
 
     void writeRow(const MapRow& row) {
         const int y = rowY(row.track);
         out_ += "<text" + attr("x", kLabelWidth - 4) + attr("y", y + kCellHeight - 4) + " class=\"l\">T" +
-                std::to_string(row.track) + " C" + std::to_string(row.track / 2) + " H" + std::to_string(row.track % 2) +
+                std::to_string(row.track) + " C" + std::to_string(cylinderOf(row.track)) + " H" + std::to_string(headOf(row.track)) +
                 "</text>\n";
         if (row.kind != RowKind::Present) {
             const char* why = row.kind == RowKind::Absent ? "track absent" : "entry past the disk size: read as absent";
@@ -137,14 +144,12 @@ private:
         }
         if (!outlines.empty()) out_ += outlines + "\n";
         if (!row.starting.empty()) {
-            std::string names;
-            for (int cut : row.starting) names += (names.empty() ? "" : " ") + cutName(cut);
-            out_ += "<text" + attr("x", model_.size.gridRight + 6) + attr("y", y + kCellHeight - 4) + ">" + names +
-                    "</text>\n";
+            out_ += "<text" + attr("x", model_.size.gridRight + 6) + attr("y", y + kCellHeight - 4) + ">" +
+                    escapeXml(rowNote(model_, row)) + "</text>\n";
         }
     }
 
-    // A sector's C/H/R/N, data, states and cuts; in the shared column's
+    // A sector's C/H/R/N, data, states and runs; in the shared column's
     // cells, whose titles name them by the tens of thousands on a large
     // disk, with no word its first line does not say once.
     std::string describe(const MapSector& s, bool terse) const {
@@ -152,22 +157,39 @@ private:
         std::string text = std::string(terse ? "" : "C/H/R/N ") + std::to_string(e.c) + "/" + std::to_string(e.h) + "/" +
                            std::to_string(e.r) + "/" + std::to_string(e.n) + ", " + std::to_string(e.dataSize) +
                            (terse ? " at " : " bytes at ") + hex(e.dataOffset) + ", ";
-        std::string states;
-        for (CellState state : s.states) states += (states.empty() ? "" : ", ") + std::string(cellStateInfo(state).name);
-        text += states.empty() ? "ok" : states;
-        std::string cuts;
-        for (int cut : s.cuts) cuts += (cuts.empty() ? "" : ", ") + cutName(cut);
-        return text + "; " + (cuts.empty() ? std::string("no cut") : cuts);
+        const std::string states = stateNames(s.states);
+        return text + (states.empty() ? "ok" : states) + "; " + runNames(s.runs);
+    }
+
+    static std::string stateNames(const std::vector<CellState>& states) {
+        std::string names;
+        for (CellState state : states) names += (names.empty() ? "" : ", ") + std::string(cellStateInfo(state).name);
+        return names;
+    }
+
+    std::string runNames(const std::vector<int>& runs) const {
+        std::string names;
+        for (int run : runs) names += (names.empty() ? "" : ", ") + runName(run);
+        return names.empty() ? model_.noRun : names;
     }
 
     std::string titleOf(const MapRow& row, const MapCell& cell) const {
         const std::string track = "track " + std::to_string(row.track) + ": ";
         if (cell.sectors.empty()) {
-            return track + "sector " + std::to_string(model_.columns[at(cell.column)].keys.front().r) + " missing";
+            // What the sector would have been, when the map says more than that it is missing.
+            const std::string missing =
+                track + "sector " + std::to_string(model_.columns[at(cell.column)].keys.front().r) + " missing";
+            if (cell.states.size() <= 1 && cell.runs.empty()) return missing;
+            std::vector<CellState> roles;
+            for (CellState state : cell.states) {
+                if (state != CellState::Missing) roles.push_back(state);
+            }
+            return missing + (roles.empty() ? "" : ", " + stateNames(roles)) + "; " + runNames(cell.runs);
         }
         if (cell.sectors.size() == 1) return track + describe(cell.sectors.front(), false);
         std::string title = track + std::to_string(cell.sectors.size()) +
-                            " sectors in this column, each as C/H/R/N, data bytes at offset, state; cuts";
+                            " sectors in this column, each as C/H/R/N, data bytes at offset, state; " +
+                            model_.runsLabel;
         for (const MapSector& s : cell.sectors) title += "\n" + describe(s, true);
         return title;
     }
@@ -176,19 +198,20 @@ private:
         const int x = columnX(cell.column);
         const int y = rowY(row.track);
         const std::string title = escapeXml(titleOf(row, cell));
-        if (cell.cuts.size() <= 1) {
-            const std::string cls = cell.sectors.empty() ? "x" : cell.cuts.empty() ? "s" : colourClass(cell.cuts.front());
+        if (cell.runs.size() <= 1) {
+            const std::string cls =
+                !cell.runs.empty() && coloured(cell.runs.front()) ? colourClass(cell.runs.front()) : uncoloured(cell);
             out_ += "<rect" + attr("x", x) + attr("y", y) + attr("width", kCellWidth - 1) +
                     attr("height", kCellHeight - 1) + " class=\"" + cls + "\"><title>" + title + "</title></rect>";
         } else {
-            // A cell several cuts read: one stripe per cut, the title on the group.
+            // A cell of several runs: one stripe per run, the title on the group.
             out_ += "<g><title>" + title + "</title>";
-            const std::size_t stripes = std::min<std::size_t>(cell.cuts.size(), 4);
+            const std::size_t stripes = std::min<std::size_t>(cell.runs.size(), 4);
             const int stripe = (kCellHeight - 1) / static_cast<int>(stripes);
             for (std::size_t i = 0; i < stripes; ++i) {
                 out_ += "<rect" + attr("x", x) + attr("y", y + static_cast<int>(i) * stripe) +
                         attr("width", kCellWidth - 1) + attr("height", stripe) + " class=\"" +
-                        colourClass(cell.cuts[i]) + "\"/>";
+                        (coloured(cell.runs[i]) ? colourClass(cell.runs[i]) : uncoloured(cell)) + "\"/>";
             }
             out_ += "</g>";
         }
@@ -208,32 +231,29 @@ private:
         const int x = columnX(mark.column);
         const int y = rowY(mark.row);
         out_ += "<rect" + attr("x", x) + attr("y", y) + attr("width", kCellWidth - 1) + attr("height", kCellHeight - 1) +
-                " class=\"u\"><title>" + escapeXml(cutName(mark.cut) + ": first unread sector") + "</title></rect>";
+                " class=\"u\"><title>" + escapeXml(runName(mark.run) + ": first unread sector") + "</title></rect>";
         writeMark(x, y, "!");
         out_ += "\n";
     }
 
     void writeLegendEntry(const LegendEntry& entry) {
-        std::string swatch, text;
+        std::string swatch;
         switch (entry.kind) {
-            case LegendKind::Cut:
-                swatch = "<rect width=\"14\" height=\"10\" class=\"" + colourClass(entry.cut) + "\"/>";
-                text = cutName(entry.cut);
+            case LegendKind::Run:
+                swatch = "<rect width=\"14\" height=\"10\" class=\"" + colourClass(entry.run) + "\"/>";
                 break;
             case LegendKind::State: {
-                const CellStateInfo& info = cellStateInfo(entry.state);
-                swatch = "<rect width=\"14\" height=\"10\" class=\"" + std::string(info.noSector ? "x" : "s") +
-                         "\"/><text x=\"7\" y=\"8\" class=\"m\">" + info.mark + "</text>";
-                text = info.name;
+                const char* mark = cellStateInfo(entry.state).mark;
+                swatch = "<rect width=\"14\" height=\"10\" class=\"" + stateClass(entry.state) + "\"/>";
+                if (*mark != '\0') swatch += "<text x=\"7\" y=\"8\" class=\"m\">" + std::string(mark) + "</text>";
                 break;
             }
             case LegendKind::Unread:
                 swatch = "<rect width=\"14\" height=\"10\" class=\"u\"/><text x=\"7\" y=\"8\" class=\"m\">!</text>";
-                text = "first sector a cut could not read";
                 break;
         }
         out_ += "<g transform=\"translate(" + std::to_string(entry.x) + "," + std::to_string(entry.y) + ")\">" + swatch +
-                "<text x=\"18\" y=\"9\">" + escapeXml(text) + "</text></g>\n";
+                "<text x=\"18\" y=\"9\">" + escapeXml(legendLabel(model_, entry)) + "</text></g>\n";
     }
 
     const MapModel& model_;
@@ -249,6 +269,12 @@ std::string renderMap(const ImageReport& image) {
                "height=\"30\" font-family=\"sans-serif\"><text x=\"4\" y=\"18\" font-size=\"11\">" +
                escapeXml(printable(image.name) + ": no disk") + "</text></svg>\n";
     }
+    return SvgWriter(*model).write();
+}
+
+std::optional<std::string> renderFileMap(const ImageReport& image, std::size_t disk) {
+    const std::optional<MapModel> model = buildFileMapModel(image, disk);
+    if (!model) return std::nullopt;
     return SvgWriter(*model).write();
 }
 

@@ -94,7 +94,7 @@ void markCutSectors(ImageReport& image) {
 }  // namespace
 
 ImageReport reportImage(DiskImageReader& reader, const std::string& name) {
-    ImageReport image{name, ImageStatus::Ok, {}, reader.imageSize(), {}, {}};
+    ImageReport image{name, ImageStatus::Ok, {}, reader.imageSize(), {}, {}, {}, {}};
     for (int d = 0; d < reader.diskCount() && !reader.error(); ++d) image.disks.push_back(reportDisk(reader, d));
     if (!reader.error()) image.cuts = runCuts(reader);
     if (reader.error()) {
@@ -109,7 +109,7 @@ ImageReport reportImage(DiskImageReader& reader, const std::string& name) {
 }
 
 ImageReport openFailureReport(const std::string& name, const std::error_code& error) {
-    return {name, ImageStatus::CannotOpen, error, 0, {}, {}};
+    return {name, ImageStatus::CannotOpen, error, 0, {}, {}, {}, {}};
 }
 
 }  // namespace d88

@@ -11,8 +11,10 @@
 
 #include "CutRun.h"
 #include "Cuts.h"
+#include "DatMatch.h"
 #include "DiskImageReader.h"
 #include "FileSystemReport.h"
+#include "ImageHashes.h"
 
 namespace d88 {
 
@@ -80,6 +82,8 @@ struct ImageReport {
     std::int64_t size;      // bytes in the image
     std::vector<DiskReport> disks;
     std::vector<CutResult> cuts;  // every cut of d88cut, from the first disk
+    std::optional<ImageHashes> hashes;   // once addHashes has run
+    std::optional<ImageMatches> matches; // once addMatches has run
 };
 
 // Reports on the image the reader reads: its disks, their tracks and the

@@ -7,6 +7,7 @@
 #include <rapidjson/writer.h>
 
 #include "FileSystemText.h"
+#include "HashJson.h"
 #include "Printable.h"
 
 namespace d88 {
@@ -19,11 +20,15 @@ class ReportWriter {
 public:
     explicit ReportWriter(Writer& out) : out_(out) {}
 
-    void documentStart() {
+    void documentStart(const std::vector<DatFileInfo>* dats) {
         out_.StartObject();
         field("format_version", kJsonFormatVersion);
         field("program", "d88info");
         field("version", D88_VERSION);
+        if (dats != nullptr) {
+            key("dats");
+            json::datFiles(out_, *dats);
+        }
         key("images");
         out_.StartArray();
     }
@@ -45,13 +50,21 @@ public:
             return;
         }
         field("size", image.size);
+        if (image.hashes) {
+            key("hashes");
+            json::hashes(out_, image.hashes->file);
+        }
+        if (image.matches) {
+            key("matches");
+            json::matches(out_, image.matches->file);
+        }
         key("disks");
         out_.StartArray();
-        for (const DiskReport& d : image.disks) disk(d, image.cuts);
+        for (std::size_t i = 0; i < image.disks.size(); ++i) disk(image, i);
         out_.EndArray();
         key("cuts");
         out_.StartArray();
-        for (const CutResult& c : image.cuts) cut(c);
+        for (std::size_t i = 0; i < image.cuts.size(); ++i) cut(image, i);
         out_.EndArray();
         out_.EndObject();
     }
@@ -143,7 +156,9 @@ private:
         out_.EndObject();
     }
 
-    void disk(const DiskReport& d, const std::vector<CutResult>& cuts) {
+    void disk(const ImageReport& image, std::size_t index) {
+        const DiskReport& d = image.disks[index];
+        const std::vector<CutResult>& cuts = image.cuts;
         out_.StartObject();
         field("index", d.index);
         field("offset", d.offset);
@@ -155,13 +170,23 @@ private:
         field("write_protect", d.writeProtect);
         key("name");
         bytes(d.name);
+        if (image.hashes && index < image.hashes->disks.size()) {
+            key("hashes");
+            json::hashes(out_, image.hashes->disks[index].bytes);
+            field("content_sha1", hexOf(image.hashes->disks[index].content));
+        }
+        if (image.matches && index < image.matches->disks.size()) {
+            key("matches");
+            json::matches(out_, image.matches->disks[index]);
+        }
         key("tracks");
         out_.StartArray();
         for (const TrackReport& t : d.tracks) track(t, cuts);
         out_.EndArray();
         key("file_system");
         if (d.fileSystem) {
-            fileSystem(*d.fileSystem);
+            const bool hashed = image.hashes && index < image.hashes->disks.size();
+            fileSystem(*d.fileSystem, hashed ? &image.hashes->disks[index].files : nullptr);
         } else {
             out_.Null();
         }
@@ -180,7 +205,7 @@ private:
         out_.EndArray();
     }
 
-    void fileSystem(const FileSystemReport& report) {
+    void fileSystem(const FileSystemReport& report, const std::vector<HashSet>* fileHashes) {
         const d88fs::Listing& listing = report.listing;
         out_.StartObject();
         field("type", d88fs::kindName(listing.kind));
@@ -209,12 +234,15 @@ private:
         sectorRefs("unowned_sectors", listing.unownedSectors);
         key("files");
         out_.StartArray();
-        for (const FileReport& f : report.files) file(listing.entries[f.entry], f);
+        for (std::size_t i = 0; i < report.files.size(); ++i) {
+            const bool hashed = fileHashes != nullptr && i < fileHashes->size();
+            file(listing.entries[report.files[i].entry], report.files[i], hashed ? &(*fileHashes)[i] : nullptr);
+        }
         out_.EndArray();
         out_.EndObject();
     }
 
-    void file(const d88fs::Entry& entry, const FileReport& f) {
+    void file(const d88fs::Entry& entry, const FileReport& f, const HashSet* hashes) {
         out_.StartObject();
         key("name");
         bytes(std::string(entry.name.begin(), entry.name.end()));
@@ -261,6 +289,10 @@ private:
             field("reason", reasonCode(f.data.reason));
             out_.EndObject();
         }
+        if (hashes != nullptr) {
+            key("hashes");
+            json::hashes(out_, *hashes);
+        }
         sectorRefs("sectors", entry.sectors);
         out_.EndObject();
     }
@@ -280,7 +312,8 @@ private:
         field("n", a.n);
     }
 
-    void cut(const CutResult& result) {
+    void cut(const ImageReport& image, std::size_t index) {
+        const CutResult& result = image.cuts[index];
         const Cut& c = result.cut;
         out_.StartObject();
         field("name", c.name);
@@ -304,6 +337,15 @@ private:
                 field("data_present", result.stopped.available);
             }
             out_.EndObject();
+        }
+        if (image.hashes && index < image.hashes->cuts.size()) {
+            // null for a cut that writes no file
+            key("hashes");
+            if (image.hashes->cuts[index]) {
+                json::hashes(out_, *image.hashes->cuts[index]);
+            } else {
+                out_.Null();
+            }
         }
         key("sectors");
         out_.StartArray();
@@ -367,8 +409,8 @@ struct JsonStream::Writer {
     FileJsonWriter json;
 };
 
-JsonStream::JsonStream(std::FILE* out) : writer_(std::make_unique<Writer>(out)) {
-    ReportWriter<FileJsonWriter>(writer_->json).documentStart();
+JsonStream::JsonStream(std::FILE* out, const std::vector<DatFileInfo>* dats) : writer_(std::make_unique<Writer>(out)) {
+    ReportWriter<FileJsonWriter>(writer_->json).documentStart(dats);
 }
 
 JsonStream::~JsonStream() = default;
@@ -384,11 +426,11 @@ void JsonStream::finish() {
     writer_->stream.Flush();
 }
 
-std::string renderJson(const std::vector<ImageReport>& images) {
+std::string renderJson(const std::vector<ImageReport>& images, const std::vector<DatFileInfo>* dats) {
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> json(buffer);
     ReportWriter<rapidjson::Writer<rapidjson::StringBuffer>> writer(json);
-    writer.documentStart();
+    writer.documentStart(dats);
     for (const ImageReport& image : images) writer.image(image);
     writer.documentEnd();
     return std::string(buffer.GetString(), buffer.GetSize()) + "\n";

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DatFile.h"
 #include "ImageReport.h"
 
 namespace d88 {
@@ -19,7 +20,8 @@ constexpr int kJsonFormatVersion = 1;
 // fails (a closed pipe) shows at once in its error flag.
 class JsonStream {
 public:
-    explicit JsonStream(std::FILE* out);
+    // dats, when given, are listed before the images.
+    explicit JsonStream(std::FILE* out, const std::vector<DatFileInfo>* dats = nullptr);
     ~JsonStream();
     JsonStream(const JsonStream&) = delete;
     JsonStream& operator=(const JsonStream&) = delete;
@@ -35,6 +37,6 @@ private:
 };
 
 // The whole document in memory.
-std::string renderJson(const std::vector<ImageReport>& images);
+std::string renderJson(const std::vector<ImageReport>& images, const std::vector<DatFileInfo>* dats = nullptr);
 
 }  // namespace d88

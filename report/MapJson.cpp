@@ -3,14 +3,22 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
 #include <initializer_list>
+#include <iterator>
+#include <map>
+#include <optional>
 #include <set>
 
+#include "FileMapModel.h"
+#include "MapModel.h"
 
 namespace d88 {
 namespace {
 
 using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
+
+std::size_t at(int index) { return static_cast<std::size_t>(index); }
 
 const char* outcomeCode(CutStatus status) {
     switch (status) {
@@ -30,22 +38,130 @@ const char* rowKindCode(RowKind kind) {
     return "";
 }
 
-constexpr int kStateCount = static_cast<int>(CellState::Status) + 1;
+// The disk map's states, Missing to Status in the table's order, by code.
+constexpr CellState kFirstDiskState = CellState::Missing;
+constexpr CellState kLastDiskState = CellState::Status;
+
+const char* stateCode(CellState state) {
+    switch (state) {
+        case CellState::Missing: return "missing";
+        case CellState::ShortData: return "short_data";
+        case CellState::OtherSizeCode: return "other_size_code";
+        case CellState::RepeatedId: return "repeated_id";
+        case CellState::OtherId: return "other_id";
+        case CellState::Deleted: return "deleted";
+        case CellState::Status: return "status";
+        default: break;
+    }
+    return "";
+}
 
 unsigned stateMask(const std::vector<CellState>& states) {
     unsigned mask = 0;
-    for (CellState state : states) mask |= 1u << static_cast<unsigned>(state);
+    for (CellState state : states) {
+        if (state >= kFirstDiskState && state <= kLastDiskState) {
+            mask |= 1u << static_cast<unsigned>(static_cast<int>(state) - static_cast<int>(kFirstDiskState));
+        }
+    }
     return mask;
+}
+
+// The system areas a file-system map's state names, in the order of the
+// document's areas; the first a sector has is its area.
+constexpr std::pair<CellState, const char*> kAreas[] = {
+    {CellState::Boot, "boot"},         {CellState::Fat, "fat"},   {CellState::Directory, "directory"},
+    {CellState::Id, "id"},             {CellState::Reserved, "reserved"}, {CellState::Free, "free"},
+    {CellState::Unowned, "unowned"},
+};
+
+const char* areaOf(const std::vector<CellState>& states) {
+    for (const auto& [state, code] : kAreas) {
+        if (std::find(states.begin(), states.end(), state) != states.end()) return code;
+    }
+    return nullptr;
+}
+
+// What the file-system map says of a sector of the disk map: the files
+// whose sectors it holds and its area.
+struct FileRole {
+    std::vector<int> files;
+    const char* area = nullptr;
+};
+
+// The files set on the disk map's cells: each sector's and each cell's, and
+// each file's cells outlined row by row as the map outlines runs.
+struct FileRows {
+    std::map<std::pair<int, int>, FileRole> roles;  // by track and place in its file order
+    std::vector<std::vector<std::vector<int>>> cellFiles;  // by row and cell
+    std::vector<std::vector<MapOutline>> outlines;  // by row
+    std::vector<std::vector<int>> starting;         // by row
+};
+
+void addOnce(std::vector<int>& to, const std::vector<int>& from) {
+    for (int v : from) {
+        if (std::find(to.begin(), to.end(), v) == to.end()) to.push_back(v);
+    }
+}
+
+FileRows placeFiles(const MapModel& cuts, const MapModel* files, int fileCount) {
+    FileRows out;
+    if (files != nullptr) {
+        for (const MapRow& row : files->rows) {
+            for (const MapCell& cell : row.cells) {
+                for (const MapSector& s : cell.sectors) {
+                    FileRole role;
+                    for (int run : s.runs) {
+                        if (run < fileCount) role.files.push_back(run);
+                    }
+                    role.area = areaOf(s.states);
+                    out.roles[{row.track, s.entry.index}] = std::move(role);
+                }
+            }
+        }
+    }
+    std::set<int> started;
+    for (const MapRow& row : cuts.rows) {
+        std::vector<std::vector<int>>& cells = out.cellFiles.emplace_back();
+        std::vector<MapOutline>& outlines = out.outlines.emplace_back();
+        std::vector<int>& starting = out.starting.emplace_back();
+        std::map<int, std::set<int>> columns;  // file: the columns of its cells
+        for (const MapCell& cell : row.cells) {
+            std::vector<int>& held = cells.emplace_back();
+            for (const MapSector& s : cell.sectors) {
+                const auto role = out.roles.find({row.track, s.entry.index});
+                if (role != out.roles.end()) addOnce(held, role->second.files);
+            }
+            for (int file : held) columns[file].insert(cell.column);
+        }
+        for (const auto& [file, taken] : columns) {
+            if (started.insert(file).second) starting.push_back(file);
+            for (auto i = taken.begin(); i != taken.end();) {
+                auto last = i;
+                for (auto next = std::next(i); next != taken.end() && *next == *last + 1; ++next) last = next;
+                outlines.push_back({file, *i, *last});
+                i = std::next(last);
+            }
+        }
+    }
+    return out;
 }
 
 class MapJsonWriter {
 public:
-    explicit MapJsonWriter(JsonWriter& out) : out_(out) {}
+    MapJsonWriter(JsonWriter& out, const ImageReport& image, int disk)
+        : out_(out), image_(image), disk_(image.disks[at(disk)]), cuts_(*buildMapModel(image, disk)),
+          files_(buildFileMapModel(image, at(disk))) {
+        if (files_) fileCount_ = static_cast<int>(disk_.fileSystem->files.size());
+        rows_ = placeFiles(cuts_, files_ ? &*files_ : nullptr, fileCount_);
+        for (std::size_t i = 0; i < cuts_.columns.size(); ++i) {
+            for (const SectorKey& k : cuts_.columns[i].keys) columnOf_[k] = static_cast<int>(i);
+        }
+    }
 
-    void write(const MapModel& model) {
+    void write() {
         out_.StartObject();
-        field("disk", model.disk);
-        field("listed_tracks", model.listedTracks);
+        field("disk", disk_.index);
+        field("listed_tracks", static_cast<int>(disk_.tracks.size()));
         key("palette");
         out_.StartArray();
         for (const char* colour : kCutColours) out_.String(colour);
@@ -53,10 +169,10 @@ public:
         field("unread_colour", kUnreadColour);
         key("states");
         out_.StartArray();
-        for (int i = 0; i < kStateCount; ++i) {
+        for (int i = static_cast<int>(kFirstDiskState); i <= static_cast<int>(kLastDiskState); ++i) {
             const CellStateInfo& info = cellStateInfo(static_cast<CellState>(i));
             out_.StartObject();
-            field("code", info.code);
+            field("code", stateCode(info.state));
             field("mark", info.mark);
             key("no_sector");
             out_.Bool(info.noSector);
@@ -65,16 +181,11 @@ public:
         out_.EndArray();
         key("columns");
         out_.StartArray();
-        for (const MapColumn& column : model.columns) {
+        for (const MapColumn& column : cuts_.columns) {
             out_.StartObject();
             key("keys");
             out_.StartArray();
-            for (const SectorKey& k : column.keys) {
-                out_.StartArray();
-                out_.Int(k.r);
-                out_.Int(k.repeat);
-                out_.EndArray();
-            }
+            for (const SectorKey& k : column.keys) ints({k.r, k.repeat});
             out_.EndArray();
             key("shared");
             out_.Bool(column.shared);
@@ -83,46 +194,37 @@ public:
         out_.EndArray();
         key("cuts");
         out_.StartArray();
-        for (const MapCut& cut : model.cuts) {
-            out_.StartObject();
-            field("name", cut.name.c_str());
-            field("label", cut.label.c_str());
-            field("colour", cut.colour);
-            field("outcome", outcomeCode(cut.status));
-            out_.EndObject();
+        for (std::size_t i = 0; i < cuts_.runs.size(); ++i) {
+            run(cuts_.runs[i], image_.cuts[i].cut.name, outcomeCode(image_.cuts[i].status));
         }
         out_.EndArray();
         key("file_system");
-        if (model.fileSystem.empty()) {
-            out_.Null();
+        if (files_) {
+            out_.String(d88fs::kindName(disk_.fileSystem->listing.kind));
         } else {
-            out_.String(model.fileSystem.c_str());
+            out_.Null();
         }
         key("files");
         out_.StartArray();
-        for (const MapFile& file : model.files) {
-            out_.StartObject();
-            field("name", file.name.c_str());
-            field("label", file.label.c_str());
-            field("colour", file.colour);
-            field("outcome", file.whole ? "whole" : "short");
-            out_.EndObject();
+        for (int i = 0; i < fileCount_; ++i) {
+            const FileReport& file = disk_.fileSystem->files[at(i)];
+            run(files_->runs[at(i)], file.outputPath, file.whole() ? "whole" : "short");
         }
         out_.EndArray();
         key("areas");
         out_.StartArray();
-        for (SectorArea area = SectorArea::Boot; area <= SectorArea::Unowned;
-             area = static_cast<SectorArea>(static_cast<int>(area) + 1)) {
-            out_.String(sectorAreaCode(area));
-        }
+        for (const auto& area : kAreas) out_.String(area.second);
         out_.EndArray();
         key("rows");
         out_.StartArray();
-        for (const MapRow& row : model.rows) writeRow(row);
+        for (std::size_t i = 0; i < cuts_.rows.size(); ++i) writeRow(i);
         out_.EndArray();
-        unread("unread", model.unread);
-        unread("file_unread", model.fileUnread);
-        writeLegend(model);
+        key("unread");
+        out_.StartArray();
+        for (const UnreadMark& mark : cuts_.unread) ints({mark.run, mark.row, mark.column, mark.index});
+        out_.EndArray();
+        writeFileUnread();
+        writeLegend();
         out_.EndObject();
     }
 
@@ -147,21 +249,24 @@ private:
         out_.EndArray();
     }
 
-    void unread(const char* name, const std::vector<UnreadMark>& marks) {
-        key(name);
-        out_.StartArray();
-        for (const UnreadMark& mark : marks) ints({mark.cut, mark.row, mark.column, mark.index});
-        out_.EndArray();
+    void run(const MapRun& r, const std::string& name, const char* outcome) {
+        out_.StartObject();
+        field("name", name.c_str());
+        field("label", r.label.c_str());
+        field("colour", r.colour);
+        field("outcome", outcome);
+        out_.EndObject();
     }
 
     void outlines(const char* name, const std::vector<MapOutline>& list) {
         key(name);
         out_.StartArray();
-        for (const MapOutline& o : list) ints({o.cut, o.firstColumn, o.lastColumn});
+        for (const MapOutline& o : list) ints({o.run, o.firstColumn, o.lastColumn});
         out_.EndArray();
     }
 
-    void writeRow(const MapRow& row) {
+    void writeRow(std::size_t index) {
+        const MapRow& row = cuts_.rows[index];
         out_.StartObject();
         field("track", row.track);
         field("cylinder", cylinderOf(row.track));
@@ -170,31 +275,31 @@ private:
         if (row.kind == RowKind::Present) {
             key("cells");
             out_.StartArray();
-            for (const MapCell& cell : row.cells) writeCell(cell);
+            for (std::size_t c = 0; c < row.cells.size(); ++c) writeCell(row, row.cells[c], rows_.cellFiles[index][c]);
             out_.EndArray();
             outlines("outlines", row.outlines);
             key("starting");
             ints(row.starting);
-            outlines("file_outlines", row.fileOutlines);
+            outlines("file_outlines", rows_.outlines[index]);
             key("file_starting");
-            ints(row.fileStarting);
+            ints(rows_.starting[index]);
         }
         out_.EndObject();
     }
 
-    void writeCell(const MapCell& cell) {
+    void writeCell(const MapRow& row, const MapCell& cell, const std::vector<int>& files) {
         out_.StartArray();
         out_.Int(cell.column);
         out_.Uint(stateMask(cell.states));
-        ints(cell.cuts);
+        ints(cell.runs);
         out_.StartArray();
-        for (const MapSector& s : cell.sectors) writeSector(s);
+        for (const MapSector& s : cell.sectors) writeSector(row, s);
         out_.EndArray();
-        ints(cell.files);
+        ints(files);
         out_.EndArray();
     }
 
-    void writeSector(const MapSector& s) {
+    void writeSector(const MapRow& row, const MapSector& s) {
         const SectorEntry& e = s.entry;
         out_.StartArray();
         out_.Int(e.index);
@@ -210,30 +315,60 @@ private:
         out_.Int64(e.dataOffset);
         out_.Int(e.available);
         out_.Uint(stateMask(s.states));
-        ints(s.cuts);
-        ints(s.files);
-        if (s.area == SectorArea::None) {
+        ints(s.runs);
+        const auto role = rows_.roles.find({row.track, e.index});
+        if (role == rows_.roles.end()) {
+            ints({});
             out_.Null();
         } else {
-            out_.String(sectorAreaCode(s.area));
+            ints(role->second.files);
+            if (role->second.area == nullptr) {
+                out_.Null();
+            } else {
+                out_.String(role->second.area);
+            }
         }
         out_.EndArray();
     }
 
-    void writeLegend(const MapModel& model) {
+    // The first sector each short file could not read, in the disk map's
+    // column of its number (and repeat, when it was found).
+    void writeFileUnread() {
+        key("file_unread");
+        out_.StartArray();
+        if (files_) {
+            std::map<int, const TrackReport*> tracks;
+            for (const TrackReport& track : disk_.tracks) tracks[track.index] = &track;
+            for (const UnreadMark& mark : files_->unread) {
+                if (mark.run >= fileCount_ || mark.row >= static_cast<int>(cuts_.rows.size())) continue;
+                const SectorAddress& unread = disk_.fileSystem->files[at(mark.run)].data.stopSector.address;
+                SectorKey k{unread.r, 0};
+                const auto track = tracks.find(mark.row);
+                if (mark.index >= 0 && track != tracks.end() && at(mark.index) < track->second->sectors.size()) {
+                    k.repeat = track->second->sectors[at(mark.index)].repeat;
+                }
+                const auto column = columnOf_.find(k);
+                if (column != columnOf_.end()) ints({mark.run, mark.row, column->second, mark.index});
+                fileUnread_ = fileUnread_ || column != columnOf_.end();
+            }
+        }
+        out_.EndArray();
+    }
+
+    void writeLegend() {
         key("legend");
         out_.StartObject();
         key("cuts");
         out_.StartArray();
-        for (const LegendEntry& entry : model.legend) {
-            if (entry.kind == LegendKind::Cut) out_.Int(entry.cut);
+        for (const LegendEntry& entry : cuts_.legend) {
+            if (entry.kind == LegendKind::Run) out_.Int(entry.run);
         }
         out_.EndArray();
         key("states");
         out_.StartArray();
         bool unread = false;
-        for (const LegendEntry& entry : model.legend) {
-            if (entry.kind == LegendKind::State) out_.String(cellStateInfo(entry.state).code);
+        for (const LegendEntry& entry : cuts_.legend) {
+            if (entry.kind == LegendKind::State) out_.String(stateCode(entry.state));
             unread = unread || entry.kind == LegendKind::Unread;
         }
         out_.EndArray();
@@ -241,38 +376,51 @@ private:
         out_.Bool(unread);
         // The files and areas any cell shows, and whether a file's first
         // unread sector is marked.
-        std::set<int> files;
-        std::set<SectorArea> areas;
-        for (const MapRow& row : model.rows) {
+        std::set<int> shown;
+        for (const auto& row : rows_.cellFiles) {
+            for (const auto& cell : row) shown.insert(cell.begin(), cell.end());
+        }
+        std::set<std::string> areas;
+        for (const MapRow& row : cuts_.rows) {
             for (const MapCell& cell : row.cells) {
-                files.insert(cell.files.begin(), cell.files.end());
                 for (const MapSector& s : cell.sectors) {
-                    if (s.area != SectorArea::None) areas.insert(s.area);
+                    const auto role = rows_.roles.find({row.track, s.entry.index});
+                    if (role != rows_.roles.end() && role->second.area != nullptr) areas.insert(role->second.area);
                 }
             }
         }
         key("files");
         out_.StartArray();
-        for (int file : files) out_.Int(file);
+        for (int file : shown) out_.Int(file);
         out_.EndArray();
         key("areas");
         out_.StartArray();
-        for (SectorArea area : areas) out_.String(sectorAreaCode(area));
+        for (const auto& area : kAreas) {
+            if (areas.count(area.second) > 0) out_.String(area.second);
+        }
         out_.EndArray();
         key("file_unread");
-        out_.Bool(!model.fileUnread.empty());
+        out_.Bool(fileUnread_);
         out_.EndObject();
     }
 
     JsonWriter& out_;
+    const ImageReport& image_;
+    const DiskReport& disk_;
+    const MapModel cuts_;
+    const std::optional<MapModel> files_;
+    int fileCount_ = 0;
+    FileRows rows_;
+    std::map<SectorKey, int> columnOf_;
+    bool fileUnread_ = false;
 };
 
 }  // namespace
 
-std::string renderMapJson(const MapModel& model) {
+std::string renderMapJson(const ImageReport& image, int disk) {
     rapidjson::StringBuffer buffer;
     JsonWriter json(buffer);
-    MapJsonWriter(json).write(model);
+    MapJsonWriter(json, image, disk).write();
     return std::string(buffer.GetString(), buffer.GetSize());
 }
 

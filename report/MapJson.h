@@ -1,14 +1,17 @@
-// A disk's map model as compact JSON, for a view that draws the map itself
-// (the page) and shows any sector's facts without the report: what the
-// model decided, nothing more, with the words left to the view (states by
-// code, never by name). Pixel sizes and places are the SVG's and stay out.
+// A disk's map as compact JSON, for a view that draws the map itself (the
+// page) and shows any sector's facts without the report: the disk map's
+// model of the disk (buildMapModel), its runs the cuts, with the files of
+// the disk's file system (buildFileMapModel) set on the same cells, each
+// sector's area read from the file-system map's states. What the models
+// decided, nothing more, with the words left to the view (states by code,
+// never by name). Pixel sizes and places are the SVG's and stay out.
 //
 // The document, one object:
 //   disk, listed_tracks: as MapModel holds them;
 //   palette: the cut colours as "#RRGGBB", a cut's colour an index into it;
 //   unread_colour: the colour of the first sector a cut could not read;
-//   states: every state in the table's order, {code, mark, no_sector}; a
-//           state mask has bit i set for states[i];
+//   states: every state of the disk map in the table's order, {code, mark,
+//           no_sector}; a state mask has bit i set for states[i];
 //   columns: [{keys: [[r, repeat], ...], shared}], left to right;
 //   cuts: [{name, label, colour, outcome}] in the cut list's order (outcome
 //         as d88info --json words it); empty past the first disk;
@@ -43,10 +46,11 @@
 
 #include <string>
 
-#include "MapModel.h"
+#include "ImageReport.h"
 
 namespace d88 {
 
-std::string renderMapJson(const MapModel& model);
+// The document of image.disks[disk], which must be one of the image's.
+std::string renderMapJson(const ImageReport& image, int disk);
 
 }  // namespace d88

@@ -2,24 +2,39 @@
 
 #include <algorithm>
 #include <iterator>
-#include <map>
-#include <set>
+
+#include "Printable.h"
 
 namespace d88 {
 namespace {
 
-// Every state: its mark, its name and what puts a sector in it. The mark of
-// a missing sector is U+00D7.
+// The fills of the file system's sectors that no run colours: its own
+// areas darker than a plain sector, a free one white, one in use by no entry
+// darker still, the unused end of a cluster lighter.
+constexpr CellFill kSystemFill{"g", "fill:#BBBBBB;stroke:#FFFFFF"};
+constexpr CellFill kFreeFill{"f", "fill:#FFFFFF;stroke:#999999"};
+constexpr CellFill kUnownedFill{"n", "fill:#888888;stroke:#FFFFFF"};
+constexpr CellFill kSlackFill{"e", "fill:#EEEEEE;stroke:#BBBBBB"};
+
+// Every state: its mark, its name, what puts a sector in it and its fill.
+// The mark of a missing sector is U+00D7, that of a free one U+2013.
 constexpr CellStateInfo kStates[] = {
-    {CellState::Missing, "missing", "\xC3\x97", "missing", true, nullptr},
-    {CellState::ShortData, "short_data", "S", "short data", false, [](const SectorReport& s) { return s.shortData; }},
-    {CellState::OtherSizeCode, "other_size_code", "N", "other size code", false,
-     [](const SectorReport& s) { return s.otherSizeCode; }},
-    {CellState::RepeatedId, "repeated_id", "R", "repeated ID", false, [](const SectorReport& s) { return s.repeated(); }},
-    {CellState::OtherId, "other_id", "I", "ID other than the track's C/H", false,
-     [](const SectorReport& s) { return s.otherId; }},
-    {CellState::Deleted, "deleted", "D", "deleted data", false, [](const SectorReport& s) { return s.entry.deleted != 0; }},
-    {CellState::Status, "status", "E", "non-zero status", false, [](const SectorReport& s) { return s.entry.status != 0; }},
+    {CellState::Boot, "B", "boot sector", false, nullptr, &kSystemFill},
+    {CellState::Fat, "F", "FAT", false, nullptr, &kSystemFill},
+    {CellState::Directory, "D", "directory", false, nullptr, &kSystemFill},
+    {CellState::Id, "I", "ID sector", false, nullptr, &kSystemFill},
+    {CellState::Reserved, "R", "reserved", false, nullptr, &kSystemFill},
+    {CellState::Free, "\xE2\x80\x93", "free", false, nullptr, &kFreeFill},
+    {CellState::Unowned, "?", "in use by no entry", false, nullptr, &kUnownedFill},
+    {CellState::Slack, "~", "unused end of a last cluster", false, nullptr, &kSlackFill},
+    {CellState::Outside, "", "not the file system's", false, nullptr, nullptr},
+    {CellState::Missing, "\xC3\x97", "missing", true, nullptr, nullptr},
+    {CellState::ShortData, "S", "short data", false, [](const SectorReport& s) { return s.shortData; }, nullptr},
+    {CellState::OtherSizeCode, "N", "other size code", false, [](const SectorReport& s) { return s.otherSizeCode; }, nullptr},
+    {CellState::RepeatedId, "R", "repeated ID", false, [](const SectorReport& s) { return s.repeated(); }, nullptr},
+    {CellState::OtherId, "I", "ID other than the track's C/H", false, [](const SectorReport& s) { return s.otherId; }, nullptr},
+    {CellState::Deleted, "D", "deleted data", false, [](const SectorReport& s) { return s.entry.deleted != 0; }, nullptr},
+    {CellState::Status, "E", "non-zero status", false, [](const SectorReport& s) { return s.entry.status != 0; }, nullptr},
 };
 
 // cellStateInfo() takes a state's row at the state's value.
@@ -33,7 +48,162 @@ static_assert(statesInOrder(), "kStates lists every state once, in the order of 
 
 std::size_t at(int index) { return static_cast<std::size_t>(index); }
 
-std::vector<CellState> statesOf(const SectorReport& sector) {
+// A generous guess at the width of a text in pixels, at perCharacter for
+// each character of its UTF-8.
+int textWidth(const std::string& text, int perCharacter) {
+    const auto characters = std::count_if(text.begin(), text.end(), [](char ch) { return (ch & 0xC0) != 0x80; });
+    return perCharacter * static_cast<int>(characters);
+}
+
+// A cell's states and runs: those of its sectors, each once.
+void gather(MapCell& cell) {
+    std::set<CellState> states;
+    for (const MapSector& s : cell.sectors) {
+        states.insert(s.states.begin(), s.states.end());
+        for (int run : s.runs) {
+            if (std::find(cell.runs.begin(), cell.runs.end(), run) == cell.runs.end()) cell.runs.push_back(run);
+        }
+    }
+    cell.states.assign(states.begin(), states.end());
+}
+
+// Each run's cells in the row, outlined span by span; notes the runs whose
+// cells start here, the first row that holds a cell of theirs.
+void outline(MapRow& row, std::vector<int>& firstRow) {
+    std::map<int, std::set<int>> columns;  // run: the columns of its cells
+    for (const MapCell& cell : row.cells) {
+        for (int run : cell.runs) columns[run].insert(cell.column);
+    }
+    for (const auto& [run, held] : columns) {
+        if (firstRow[at(run)] < 0) {
+            firstRow[at(run)] = row.track;
+            row.starting.push_back(run);
+        }
+        for (auto i = held.begin(); i != held.end();) {
+            auto last = i;
+            for (auto next = std::next(i); next != held.end() && *next == *last + 1; ++next) last = next;
+            row.outlines.push_back({run, *i, *last});
+            i = std::next(last);
+        }
+    }
+}
+
+MapRow presentRow(int index, const TrackReport& track, const ColumnLayout& layout, const RowContent& content,
+                  std::vector<int>& firstRow) {
+    MapRow row{index, RowKind::Present, {}, {}, {}};
+    int sharedCell = -1;
+    for (std::size_t place = 0; place < track.sectors.size(); ++place) {
+        const SectorReport& s = track.sectors[place];
+        const int column = layout.columnOf.at({s.entry.r, s.repeat});
+        MapSector sector = content.sector(track, place);
+        const bool shared = layout.columns[at(column)].shared;
+        if (shared && sharedCell >= 0) {
+            row.cells[at(sharedCell)].sectors.push_back(std::move(sector));
+            continue;
+        }
+        // The shared column's cell stands where its first sector does.
+        if (shared) sharedCell = static_cast<int>(row.cells.size());
+        row.cells.push_back({column, {std::move(sector)}, {}, {}});
+    }
+    for (MapCell& cell : row.cells) gather(cell);
+    for (MapCell& cell : content.missing(track)) row.cells.push_back(std::move(cell));
+    outline(row, firstRow);
+    return row;
+}
+
+const std::vector<CutResult>& noCuts() {
+    static const std::vector<CutResult> none;
+    return none;
+}
+
+// The disk map: the cuts, which read the first disk alone.
+class ModelBuilder {
+public:
+    ModelBuilder(const ImageReport& image, std::size_t disk, MapModel& model)
+        : image_(image), disk_(image.disks[disk]), cuts_(disk == 0 ? image.cuts : noCuts()), model_(model) {}
+
+    void build() {
+        const std::string name = printable(image_.name);
+        model_.title = "Disk map of " + name;
+        model_.heading =
+            "disk " + std::to_string(disk_.index) + " of " + name + ": " + std::to_string(disk_.tracks.size()) + " tracks";
+        model_.noRun = "no cut";
+        model_.runsLabel = "cuts";
+        model_.unreadLabel = "first sector a cut could not read";
+        std::vector<std::set<int>> tracks(cuts_.size());
+        for (std::size_t i = 0; i < cuts_.size(); ++i) {
+            for (const UsedSector& used : cuts_[i].sectors) tracks[i].insert(used.address.track);
+        }
+        const std::vector<int> colours = chooseColours(tracks);
+        for (std::size_t i = 0; i < cuts_.size(); ++i) model_.runs.push_back({cuts_[i].cut.name, std::to_string(i + 1), colours[i]});
+        std::vector<int> unreadTracks;
+        for (const CutResult& cut : cuts_) {
+            if (cut.status != CutStatus::Whole) unreadTracks.push_back(cut.firstUnread.track);
+        }
+        const int rows = rowsFor(disk_, unreadTracks);
+        layout_ = layOutColumns(disk_, kStandardLayout.firstSector, kStandardLayout.lastSector);
+        RowContent content;
+        content.sector = [](const TrackReport& track, std::size_t place) {
+            const SectorReport& s = track.sectors[place];
+            return MapSector{s.entry, sectorStates(s), s.cuts};
+        };
+        content.missing = [this](const TrackReport& track) {
+            std::vector<MapCell> cells;
+            for (int r : track.missing) cells.push_back({layout_.columnOf.at({r, 0}), {}, {CellState::Missing}, {}});
+            return cells;
+        };
+        addRows(model_, disk_, rows, layout_, content);
+        markUnread(rows);
+        std::vector<LegendEntry> written;
+        for (std::size_t i = 0; i < cuts_.size(); ++i) {
+            if (cuts_[i].status != CutStatus::NotWritten) {
+                written.push_back({LegendKind::Run, static_cast<int>(i), CellState::Missing, 0, 0});
+            }
+        }
+        measure(model_, std::move(written), false);
+    }
+
+private:
+    // The first sector each incomplete cut could not read.
+    void markUnread(int rows) {
+        for (std::size_t i = 0; i < cuts_.size(); ++i) {
+            const CutResult& cut = cuts_[i];
+            if (cut.status == CutStatus::Whole) continue;
+            const SectorAddress& unread = cut.firstUnread;
+            const auto column = layout_.columnOf.find({unread.r, 0});
+            if (column == layout_.columnOf.end() || unread.track < 0 || unread.track >= rows) continue;
+            const bool found = cut.reason == StopReason::SectorShort || cut.reason == StopReason::DataCutOff;
+            model_.unread.push_back({static_cast<int>(i), unread.track, column->second, found ? cut.stopped.index : -1});
+        }
+    }
+
+    const ImageReport& image_;
+    const DiskReport& disk_;
+    const std::vector<CutResult>& cuts_;
+    MapModel& model_;
+    ColumnLayout layout_;
+};
+
+}  // namespace
+
+const CellStateInfo& cellStateInfo(CellState state) { return kStates[static_cast<std::size_t>(state)]; }
+
+std::string rowNote(const MapModel& model, const MapRow& row) {
+    std::string names;
+    for (int run : row.starting) names += (names.empty() ? "" : " ") + model.runs[at(run)].name;
+    return names;
+}
+
+std::string legendLabel(const MapModel& model, const LegendEntry& entry) {
+    switch (entry.kind) {
+        case LegendKind::Run: return model.runs[at(entry.run)].name;
+        case LegendKind::State: return cellStateInfo(entry.state).name;
+        case LegendKind::Unread: break;
+    }
+    return model.unreadLabel;
+}
+
+std::vector<CellState> sectorStates(const SectorReport& sector) {
     std::vector<CellState> states;
     for (const CellStateInfo& info : kStates) {
         if (info.holds != nullptr && info.holds(sector)) states.push_back(info.state);
@@ -41,13 +211,10 @@ std::vector<CellState> statesOf(const SectorReport& sector) {
     return states;
 }
 
-// Gives each run (a cut, or a file) the first colour that no earlier run on
-// the same or a neighbouring track has, so that runs side by side tell
-// apart; tracks holds the tracks of each run.
 std::vector<int> chooseColours(const std::vector<std::set<int>>& tracks) {
     std::vector<int> colours(tracks.size());
     for (std::size_t i = 0; i < tracks.size(); ++i) {
-        std::vector<bool> taken(static_cast<std::size_t>(kCutPaletteSize));
+        std::vector<bool> taken(static_cast<std::size_t>(kPaletteSize));
         for (std::size_t j = 0; j < i; ++j) {
             for (int t : tracks[i]) {
                 if (tracks[j].count(t - 1) + tracks[j].count(t) + tracks[j].count(t + 1) > 0) taken[at(colours[j])] = true;
@@ -55,301 +222,99 @@ std::vector<int> chooseColours(const std::vector<std::set<int>>& tracks) {
         }
         const auto free = std::find(taken.begin(), taken.end(), false);
         colours[i] = free != taken.end() ? static_cast<int>(free - taken.begin())
-                                         : static_cast<int>(i) % kCutPaletteSize;
+                                         : static_cast<int>(i) % kPaletteSize;
     }
     return colours;
 }
 
-std::vector<int> cutColours(const std::vector<CutResult>& cuts) {
-    std::vector<std::set<int>> tracks(cuts.size());
-    for (std::size_t i = 0; i < cuts.size(); ++i) {
-        for (const UsedSector& used : cuts[i].sectors) tracks[i].insert(used.address.track);
+ColumnLayout layOutColumns(const DiskReport& disk, int first, int last) {
+    ColumnLayout layout;
+    for (int r = first; r <= last; ++r) layout.columns.push_back({{{r, 0}}, false});
+    std::set<SectorKey> extra;
+    for (const TrackReport& track : disk.tracks) {
+        for (const SectorReport& s : track.sectors) {
+            const SectorKey key{s.entry.r, s.repeat};
+            if (key.repeat != 0 || key.r < first || key.r > last) extra.insert(key);
+        }
     }
-    return chooseColours(tracks);
+    int own = 0;
+    for (const SectorKey& key : extra) {
+        if (own++ < kOwnExtraColumns) {
+            layout.columns.push_back({{key}, false});
+        } else {
+            if (!layout.columns.back().shared) layout.columns.push_back({{}, true});
+            layout.columns.back().keys.push_back(key);
+        }
+    }
+    for (std::size_t i = 0; i < layout.columns.size(); ++i) {
+        for (const SectorKey& key : layout.columns[i].keys) layout.columnOf[key] = static_cast<int>(i);
+    }
+    return layout;
 }
 
-SectorArea areaOf(d88fs::AreaKind kind) {
-    switch (kind) {
-        case d88fs::AreaKind::Boot: return SectorArea::Boot;
-        case d88fs::AreaKind::Fat: return SectorArea::Fat;
-        case d88fs::AreaKind::Directory: return SectorArea::Directory;
-        case d88fs::AreaKind::Id: return SectorArea::Id;
-        case d88fs::AreaKind::Reserved: return SectorArea::Reserved;
+int rowsFor(const DiskReport& disk, const std::vector<int>& tracks) {
+    int rows = 0;
+    for (const TrackReport& track : disk.tracks) rows = std::max(rows, track.index + 1);
+    for (int t : tracks) {
+        if (t >= 0 && t < static_cast<int>(kTrackCount)) rows = std::max(rows, t + 1);
     }
-    return SectorArea::None;
+    return rows;
 }
 
-// A sector of a track by its place in the track's file order.
-using Place = std::pair<int, int>;
-
-const std::vector<CutResult>& noCuts() {
-    static const std::vector<CutResult> none;
-    return none;
+void addRows(MapModel& model, const DiskReport& disk, int count, const ColumnLayout& layout, const RowContent& content) {
+    model.columns = layout.columns;
+    std::map<int, const TrackReport*> tracks;
+    for (const TrackReport& track : disk.tracks) tracks[track.index] = &track;
+    std::vector<int> firstRow(model.runs.size(), -1);  // of each run: the first row with a cell of it
+    for (int index = 0; index < count; ++index) {
+        const auto found = tracks.find(index);
+        if (found == tracks.end() || found->second->pastDiskSize) {
+            model.rows.push_back({index, found == tracks.end() ? RowKind::Absent : RowKind::PastDiskSize, {}, {}, {}});
+        } else {
+            model.rows.push_back(presentRow(index, *found->second, layout, content, firstRow));
+        }
+    }
 }
 
-class ModelBuilder {
-public:
-    // The cuts are those of the first disk, the only one they read.
-    ModelBuilder(const ImageReport& image, int disk, MapModel& model)
-        : image_(image),
-          disk_(image.disks[at(disk)]),
-          cuts_(disk == 0 ? image.cuts : noCuts()),
-          fs_(disk_.fileSystem ? &*disk_.fileSystem : nullptr),
-          model_(model) {}
-
-    void build() {
-        model_.imageName = image_.name;
-        model_.disk = disk_.index;
-        model_.listedTracks = static_cast<int>(disk_.tracks.size());
-        const std::vector<int> colours = cutColours(cuts_);
-        for (std::size_t i = 0; i < cuts_.size(); ++i) {
-            model_.cuts.push_back({cuts_[i].cut.name, std::to_string(i + 1), colours[i], cuts_[i].status});
-        }
-        if (fs_ != nullptr) placeFiles();
-        countRows();
-        layOutColumns();
-        std::map<int, const TrackReport*> tracks;
-        for (const TrackReport& track : disk_.tracks) tracks[track.index] = &track;
-        for (int row = 0; row < rowCount_; ++row) {
-            const auto found = tracks.find(row);
-            model_.rows.push_back(makeRow(row, found == tracks.end() ? nullptr : found->second));
-        }
-        markUnread();
-        if (fs_ != nullptr) markFileUnread();
-        measure();
+void measure(MapModel& model, std::vector<LegendEntry> entries, bool fitText) {
+    MapSize& size = model.size;
+    size.gridRight = columnX(static_cast<int>(model.columns.size()));
+    size.width = size.gridRight + kNoteWidth;
+    if (fitText) {
+        // Notes, then the heading, within kWidestNotes past the columns.
+        int notes = kNoteWidth;
+        for (const MapRow& row : model.rows) notes = std::max(notes, 14 + textWidth(rowNote(model, row), 6));
+        size.width = std::max(size.width, 8 + textWidth(model.heading, 7));
+        size.width = std::min(std::max(size.width, size.gridRight + notes), size.gridRight + kWidestNotes);
     }
-
-private:
-    // The files, their colours, and what each sector of the file system is:
-    // a file's (by the track and place the listing found it at), a system
-    // area's, a directory's, free, or no one's.
-    void placeFiles() {
-        const d88fs::Listing& listing = fs_->listing;
-        model_.fileSystem = d88fs::kindName(listing.kind);
-        std::vector<std::set<int>> tracks(fs_->files.size());
-        for (std::size_t i = 0; i < fs_->files.size(); ++i) {
-            for (const d88fs::SectorRef& ref : listing.entries[fs_->files[i].entry].sectors) {
-                tracks[i].insert(ref.address.track);
-                if (ref.index >= 0) filesOf_[{ref.address.track, ref.index}].push_back(static_cast<int>(i));
-            }
-        }
-        const std::vector<int> colours = chooseColours(tracks);
-        for (std::size_t i = 0; i < fs_->files.size(); ++i) {
-            model_.files.push_back({fs_->files[i].outputPath, std::to_string(i + 1), colours[i], fs_->files[i].whole()});
-        }
-        auto mark = [this](const std::vector<d88fs::SectorRef>& refs, SectorArea area) {
-            for (const d88fs::SectorRef& ref : refs) {
-                if (ref.index >= 0) areaOf_.emplace(Place{ref.address.track, ref.index}, area);
-            }
-        };
-        for (const d88fs::SystemArea& area : listing.areas) mark(area.sectors, areaOf(area.kind));
-        for (const d88fs::Entry& entry : listing.entries) {
-            if (entry.type == d88fs::FileType::Directory) mark(entry.sectors, SectorArea::Directory);
-        }
-        mark(listing.freeSectors, SectorArea::Free);
-        mark(listing.unownedSectors, SectorArea::Unowned);
+    size.legendTop = rowY(static_cast<int>(model.rows.size())) + 12;
+    std::set<CellState> present;
+    for (const MapRow& row : model.rows) {
+        for (const MapCell& cell : row.cells) present.insert(cell.states.begin(), cell.states.end());
     }
-
-    // The sector each short file could not read, where one stopped it.
-    void markFileUnread() {
-        for (std::size_t i = 0; i < fs_->files.size(); ++i) {
-            const d88fs::FileData& data = fs_->files[i].data;
-            if (data.stop != d88fs::FileStop::SectorUnreadable) continue;
-            const SectorAddress& unread = data.stopSector.address;
-            const auto column = columnOf_.find({unread.r, 0});
-            if (column == columnOf_.end() || unread.track < 0 || unread.track >= rowCount_) continue;
-            const bool found = data.reason == StopReason::SectorShort || data.reason == StopReason::DataCutOff;
-            model_.fileUnread.push_back({static_cast<int>(i), unread.track, column->second, found ? data.stopped.index : -1});
-        }
+    for (const CellStateInfo& info : kStates) {
+        if (present.count(info.state) > 0) entries.push_back({LegendKind::State, -1, info.state, 0, 0});
     }
-
-    // A row for every track to the last one listed or holding a cut's first
-    // unread sector.
-    void countRows() {
-        for (const TrackReport& track : disk_.tracks) rowCount_ = std::max(rowCount_, track.index + 1);
-        for (const CutResult& cut : cuts_) {
-            const SectorAddress& unread = cut.firstUnread;
-            if (cut.status != CutStatus::Whole && unread.track >= 0 && unread.track < static_cast<int>(kTrackCount)) {
-                rowCount_ = std::max(rowCount_, unread.track + 1);
-            }
-        }
+    if (!model.unread.empty()) entries.push_back({LegendKind::Unread, -1, CellState::Missing, 0, 0});
+    int entryWidth = kLegendEntryWidth;
+    for (const LegendEntry& entry : entries) {
+        if (!fitText) break;
+        entryWidth = std::max(entryWidth, std::min(26 + textWidth(legendLabel(model, entry), 6), size.width - 16));
     }
-
-    // The standard sector numbers first, in order; then every other number
-    // and repeat found, in order, each in a column of its own up to the
-    // bound and the rest in one shared column.
-    void layOutColumns() {
-        for (int r = kStandardLayout.firstSector; r <= kStandardLayout.lastSector; ++r) {
-            model_.columns.push_back({{{r, 0}}, false});
-        }
-        std::set<SectorKey> extra;
-        for (const TrackReport& track : disk_.tracks) {
-            for (const SectorReport& s : track.sectors) {
-                const SectorKey key{s.entry.r, s.repeat};
-                if (key.repeat != 0 || !isStandardSector(key.r)) extra.insert(key);
-            }
-        }
-        int own = 0;
-        for (const SectorKey& key : extra) {
-            if (own++ < kOwnExtraColumns) {
-                model_.columns.push_back({{key}, false});
-            } else {
-                if (!model_.columns.back().shared) model_.columns.push_back({{}, true});
-                model_.columns.back().keys.push_back(key);
-            }
-        }
-        for (std::size_t i = 0; i < model_.columns.size(); ++i) {
-            for (const SectorKey& key : model_.columns[i].keys) columnOf_[key] = static_cast<int>(i);
-        }
+    const std::size_t perLine = static_cast<std::size_t>(std::max(1, (size.width - 8) / entryWidth));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        entries[i].x = 8 + static_cast<int>(i % perLine) * entryWidth;
+        entries[i].y = size.legendTop + static_cast<int>(i / perLine) * kLegendLineHeight;
     }
-
-    MapRow makeRow(int index, const TrackReport* track) {
-        MapRow row{index, RowKind::Present, {}, {}, {}, {}, {}};
-        if (track == nullptr || track->pastDiskSize) {
-            row.kind = track == nullptr ? RowKind::Absent : RowKind::PastDiskSize;
-            return row;
-        }
-        int sharedCell = -1;
-        for (const SectorReport& s : track->sectors) {
-            const int column = columnOf_.at({s.entry.r, s.repeat});
-            const Place place{index, s.entry.index};
-            const auto files = filesOf_.find(place);
-            const auto area = areaOf_.find(place);
-            MapSector sector{s.entry, statesOf(s), s.cuts, files == filesOf_.end() ? std::vector<int>{} : files->second,
-                             area == areaOf_.end() ? SectorArea::None : area->second};
-            const bool shared = model_.columns[at(column)].shared;
-            if (shared && sharedCell >= 0) {
-                row.cells[at(sharedCell)].sectors.push_back(std::move(sector));
-                continue;
-            }
-            // The shared column's cell stands where its first sector does.
-            if (shared) sharedCell = static_cast<int>(row.cells.size());
-            row.cells.push_back({column, {std::move(sector)}, {}, {}, {}});
-        }
-        for (MapCell& cell : row.cells) gather(cell);
-        for (int r : track->missing) row.cells.push_back({columnOf_.at({r, 0}), {}, {CellState::Missing}, {}, {}});
-        for (const MapCell& cell : row.cells) {
-            for (CellState state : cell.states) present_.insert(state);
-        }
-        outline(row, &MapCell::cuts, firstRow_, row.outlines, row.starting);
-        outline(row, &MapCell::files, firstFileRow_, row.fileOutlines, row.fileStarting);
-        return row;
-    }
-
-    static void addOnce(std::vector<int>& to, const std::vector<int>& from) {
-        for (int run : from) {
-            if (std::find(to.begin(), to.end(), run) == to.end()) to.push_back(run);
-        }
-    }
-
-    // A cell's states, cuts and files: those of its sectors, each once.
-    static void gather(MapCell& cell) {
-        std::set<CellState> states;
-        for (const MapSector& s : cell.sectors) {
-            states.insert(s.states.begin(), s.states.end());
-            addOnce(cell.cuts, s.cuts);
-            addOnce(cell.files, s.files);
-        }
-        cell.states.assign(states.begin(), states.end());
-    }
-
-    // Each run's cells in the row (runs the cells' cuts or files), outlined
-    // span by span; notes the runs that start here, the first row that holds
-    // a cell of theirs (firstRow, by run, -1 before it).
-    static void outline(MapRow& row, std::vector<int> MapCell::*runs, std::map<int, int>& firstRow,
-                        std::vector<MapOutline>& outlines, std::vector<int>& starting) {
-        std::map<int, std::set<int>> columns;  // run: the columns of its cells
-        for (const MapCell& cell : row.cells) {
-            for (int run : cell.*runs) columns[run].insert(cell.column);
-        }
-        for (const auto& [run, held] : columns) {
-            if (firstRow.emplace(run, row.track).second) starting.push_back(run);
-            for (auto i = held.begin(); i != held.end();) {
-                auto last = i;
-                for (auto next = std::next(i); next != held.end() && *next == *last + 1; ++next) last = next;
-                outlines.push_back({run, *i, *last});
-                i = std::next(last);
-            }
-        }
-    }
-
-    // The first sector each incomplete cut could not read, and its place in
-    // its track when a header was found for it (its data short or cut off).
-    void markUnread() {
-        for (std::size_t i = 0; i < cuts_.size(); ++i) {
-            const CutResult& cut = cuts_[i];
-            if (cut.status == CutStatus::Whole) continue;
-            const SectorAddress& unread = cut.firstUnread;
-            const auto column = columnOf_.find({unread.r, 0});
-            if (column == columnOf_.end() || unread.track < 0 || unread.track >= rowCount_) continue;
-            const bool found = cut.reason == StopReason::SectorShort || cut.reason == StopReason::DataCutOff;
-            model_.unread.push_back({static_cast<int>(i), unread.track, column->second, found ? cut.stopped.index : -1});
-        }
-    }
-
-
-    // The legend under the rows, as many entries a line as the width holds,
-    // and the sizes of the whole.
-    void measure() {
-        MapSize& size = model_.size;
-        size.gridRight = columnX(static_cast<int>(model_.columns.size()));
-        size.width = size.gridRight + kNoteWidth;
-        size.legendTop = rowY(rowCount_) + 12;
-        std::vector<LegendEntry> entries;
-        for (std::size_t i = 0; i < model_.cuts.size(); ++i) {
-            if (model_.cuts[i].status != CutStatus::NotWritten) {
-                entries.push_back({LegendKind::Cut, static_cast<int>(i), CellState::Missing, 0, 0});
-            }
-        }
-        for (const CellStateInfo& info : kStates) {
-            if (present_.count(info.state) > 0) entries.push_back({LegendKind::State, -1, info.state, 0, 0});
-        }
-        if (!model_.unread.empty()) entries.push_back({LegendKind::Unread, -1, CellState::Missing, 0, 0});
-        const std::size_t perLine = static_cast<std::size_t>(std::max(1, (size.width - 8) / kLegendEntryWidth));
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            entries[i].x = 8 + static_cast<int>(i % perLine) * kLegendEntryWidth;
-            entries[i].y = size.legendTop + static_cast<int>(i / perLine) * kLegendLineHeight;
-        }
-        const int lines = static_cast<int>((entries.size() + perLine - 1) / perLine);
-        size.height = size.legendTop + lines * kLegendLineHeight + 8;
-        model_.legend = std::move(entries);
-    }
-
-    const ImageReport& image_;
-    const DiskReport& disk_;
-    const std::vector<CutResult>& cuts_;
-    const FileSystemReport* fs_;
-    MapModel& model_;
-    int rowCount_ = 0;
-    std::map<SectorKey, int> columnOf_;
-    std::map<int, int> firstRow_, firstFileRow_;  // of each cut and file met: the first row with a cell of it
-    std::map<Place, std::vector<int>> filesOf_;
-    std::map<Place, SectorArea> areaOf_;
-    std::set<CellState> present_;
-};
-
-}  // namespace
-
-const CellStateInfo& cellStateInfo(CellState state) { return kStates[static_cast<std::size_t>(state)]; }
-
-const char* sectorAreaCode(SectorArea area) {
-    switch (area) {
-        case SectorArea::None: break;
-        case SectorArea::Boot: return "boot";
-        case SectorArea::Fat: return "fat";
-        case SectorArea::Directory: return "directory";
-        case SectorArea::Id: return "id";
-        case SectorArea::Reserved: return "reserved";
-        case SectorArea::Free: return "free";
-        case SectorArea::Unowned: return "unowned";
-    }
-    return "";
+    const int lines = static_cast<int>((entries.size() + perLine - 1) / perLine);
+    size.height = size.legendTop + lines * kLegendLineHeight + 8;
+    model.legend = std::move(entries);
 }
 
 std::optional<MapModel> buildMapModel(const ImageReport& image, int disk) {
     if (disk < 0 || at(disk) >= image.disks.size()) return std::nullopt;
     MapModel model{};
-    ModelBuilder(image, disk, model).build();
+    ModelBuilder(image, at(disk), model).build();
     return model;
 }
 

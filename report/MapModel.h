@@ -1,14 +1,17 @@
-// What a map of one disk of the report shows, decided once: its columns, its
-// rows and their cells with their states and cuts, the outline of each cut's
-// run, the first sector each incomplete cut could not read, the legend and
-// the sizes of it all; and, for a disk with a file system, the same for its
-// files, and the system area each sector is in. Cuts are read from the first
-// disk only: the map of another disk shows its sectors, their states and its
-// files. A view draws from the model and decides nothing of its
-// own; the model is built from the report alone, never from the image.
+// What a map shows, decided once: its columns, its rows and their cells with
+// their states and runs, the outline of each run's cells, the first sector
+// each incomplete run could not read, the legend and the sizes of it all. Two
+// maps are built into it: the disk map of the report's first disk, whose runs
+// are the cuts (buildMapModel), and the map of a disk's file system, whose
+// runs are its files and directories (buildFileMapModel, FileMapModel.h). A
+// view draws from the model and decides nothing of its own; the model is
+// built from the report alone, never from the image.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,19 +19,47 @@
 
 namespace d88 {
 
-// What a cell can show besides its cuts; each state has its row, in this
+// What a cell can show besides its runs; each state has its row, in this
 // order, in the one table of states in MapModel.cpp.
-enum class CellState { Missing, ShortData, OtherSizeCode, RepeatedId, OtherId, Deleted, Status };
+enum class CellState {
+    // The file-system map's: what a sector is to the file system. Its cells
+    // are marked for these (and for Missing) only, so that their marks never
+    // meet the disk map's in one map.
+    Boot,
+    Fat,
+    Directory,
+    Id,
+    Reserved,
+    Free,
+    Unowned,  // in a cluster neither free nor any entry's
+    Slack,    // the rest of an entry's last cluster, unused
+    Outside,  // none of the file system's sectors
+    // The disk map's; the file-system map names them in its titles.
+    Missing,
+    ShortData,
+    OtherSizeCode,
+    RepeatedId,
+    OtherId,
+    Deleted,
+    Status,
+};
+
+// A fill of cells: its style class and the body of its rule.
+struct CellFill {
+    const char* name;
+    const char* style;
+};
 
 // A state's mark, drawn in its cell so that no state rests on colour alone,
-// its name for the legend and the titles, and whether a sector is in it.
+// its name for the legend and the titles, whether a sector is in it, and the
+// fill of a cell in it that no run colours.
 struct CellStateInfo {
     CellState state;
-    const char* code;  // its name in data for programs, snake_case
-    const char* mark;
+    const char* mark;  // empty for a state shown by its fill alone
     const char* name;
     bool noSector;                        // the cell stands for a sector that is not there
     bool (*holds)(const SectorReport&);  // null for a state no sector has of itself
+    const CellFill* fill;                // null for the plain sector fill
 };
 
 // A state's row of the one table of states, which lists them in the order
@@ -53,27 +84,18 @@ struct MapColumn {
     bool shared;
 };
 
-// Where a sector stands in the disk's file system, besides its files.
-enum class SectorArea { None, Boot, Fat, Directory, Id, Reserved, Free, Unowned };
-
-// "boot", "fat", "directory", "id", "reserved", "free", "unowned"; "" for None.
-const char* sectorAreaCode(SectorArea area);
-
 // A sector as a cell shows it.
 struct MapSector {
     SectorEntry entry;
     std::vector<CellState> states;  // in the table's order
-    std::vector<int> cuts;          // indices into MapModel::cuts, as the report lists them
-    std::vector<int> files;         // indices into MapModel::files of the files that occupy it
-    SectorArea area;                // a system area, a directory's, free or owned by nothing
+    std::vector<int> runs;          // indices into MapModel::runs, as the report lists them
 };
 
 struct MapCell {
     int column;
     std::vector<MapSector> sectors;  // in file order: none for a missing sector, several in the shared column
-    std::vector<CellState> states;   // its sectors' states, each once, in the table's order
-    std::vector<int> cuts;           // the cuts that read its sectors, each once, in the order met
-    std::vector<int> files;          // the same for the files
+    std::vector<CellState> states;   // the states it is marked for, each once, in the table's order
+    std::vector<int> runs;           // the runs its sectors belong to, each once, in the order met
 };
 
 enum class RowKind {
@@ -82,9 +104,9 @@ enum class RowKind {
     PastDiskSize,  // its entry lies past the disk size: read as absent
 };
 
-// A span of adjacent cells of one cut (or file) in one row.
+// A span of adjacent cells of one run in one row.
 struct MapOutline {
-    int cut;  // or the file
+    int run;
     int firstColumn;
     int lastColumn;
 };
@@ -95,49 +117,40 @@ struct MapRow {
     // The cells of its sectors in file order (the shared column's where its
     // first sector stands), then those of its missing sectors.
     std::vector<MapCell> cells;
-    std::vector<MapOutline> outlines;  // by cut, then left to right
-    std::vector<int> starting;         // the cuts whose first cell is in this row, in cut order
-    std::vector<MapOutline> fileOutlines;  // the same for the files
-    std::vector<int> fileStarting;
+    std::vector<MapOutline> outlines;  // by run, then left to right
+    std::vector<int> starting;         // the runs whose first cell is in this row, in run order
 };
 
-// The palette the cuts' colours are chosen from: Okabe-Ito colours, told
+// The palette the runs' colours are chosen from: Okabe-Ito colours, told
 // apart with the common forms of colour-blindness. Their vermilion is kept
-// for the first sector a cut could not read.
-constexpr int kCutPaletteSize = 6;
-inline constexpr const char* kCutColours[kCutPaletteSize] = {"#E69F00", "#56B4E9", "#009E73",
-                                                             "#F0E442", "#0072B2", "#CC79A7"};
+// for the first sector of a run that could not be read.
+constexpr int kPaletteSize = 6;
+inline constexpr const char* kCutColours[kPaletteSize] = {"#E69F00", "#56B4E9", "#009E73",
+                                                          "#F0E442", "#0072B2", "#CC79A7"};
 inline constexpr const char* kUnreadColour = "#D55E00";
 
-struct MapCut {
+// What colours and outlines cells: a cut of the disk map, a file or a
+// directory of the file-system map.
+struct MapRun {
     std::string name;
-    std::string label;   // short enough for a cell: its place in the cut list, from 1
-    int colour;          // index into the palette: no cut on the same or a neighbouring track before it has it
-    CutStatus status;
+    std::string label;  // short enough for a cell: a cut's or a file's place in its list, from 1; empty for a directory
+    int colour;  // index into the palette: no run on the same or a neighbouring track before it has it; -1 for none
 };
 
-// A file of the disk's file system, in the listing's order of files.
-struct MapFile {
-    std::string name;   // its output path, as d88cut --files writes it
-    std::string label;  // short enough for a cell: its place among the files, from 1
-    int colour;         // index into the palette, chosen as for the cuts
-    bool whole;
-};
-
-// The first sector an incomplete cut (or file) could not read, when the map
-// has a row and a column for it.
+// The first sector an incomplete run could not read, when the map has a row
+// and a column for it.
 struct UnreadMark {
-    int cut;  // or the file
+    int run;
     int row;
     int column;
     int index;  // the sector's place in its track's file order when a header was found for it, else -1
 };
 
-enum class LegendKind { Cut, State, Unread };
+enum class LegendKind { Run, State, Unread };
 
 struct LegendEntry {
     LegendKind kind;
-    int cut;          // for a cut: its index into MapModel::cuts; -1 otherwise
+    int run;          // for a run: its index into MapModel::runs; -1 otherwise
     CellState state;  // for a state; unused otherwise
     int x, y;         // its top left corner
 };
@@ -147,7 +160,8 @@ constexpr int kCellWidth = 24;
 constexpr int kCellHeight = 15;
 constexpr int kLabelWidth = 84;  // "T 163 C81 H1" on the left of each row
 constexpr int kTop = 34;         // the title line and the column labels
-constexpr int kNoteWidth = 190;  // the cuts that start in a row, on its right
+constexpr int kNoteWidth = 190;  // the runs that start in a row, on its right
+constexpr int kWidestNotes = 3 * kNoteWidth;
 constexpr int kLegendEntryWidth = 150;
 constexpr int kLegendLineHeight = 16;
 
@@ -162,22 +176,72 @@ struct MapSize {
 };
 
 struct MapModel {
-    std::string imageName;  // as the report gives it
-    int disk;               // the disk's index in the image
-    int listedTracks;       // the tracks the disk's report lists
+    std::string title;        // of the document, printable
+    std::string heading;      // the line above the columns, printable
+    std::string noRun;        // a sector's title where it belongs to no run: "no cut"
+    std::string runsLabel;    // what a title lists after the states: "cuts"
+    std::string unreadLabel;  // the legend's words for the unread mark
     std::vector<MapColumn> columns;
     std::vector<MapRow> rows;  // tracks 0 to rows.size() - 1
-    std::vector<MapCut> cuts;  // every cut of the report, in its order; none past the first disk
+    std::vector<MapRun> runs;  // every cut of the report in its order, or the files then the subdirectories
     std::vector<UnreadMark> unread;
-    std::string fileSystem;        // its kind as d88info --json names it, empty for none
-    std::vector<MapFile> files;    // every file of the disk's file system
-    std::vector<UnreadMark> fileUnread;  // the first sector each short file could not read
-    std::vector<LegendEntry> legend;  // the cuts written, the states present and the unread mark if any
+    std::vector<LegendEntry> legend;  // the runs shown, the states present and the unread mark if any
     MapSize size;
 };
 
-// The map of the image's disk of that index (the first when not given);
-// none when the image holds no such disk.
+// The runs named at the right of a row: those that start in it.
+std::string rowNote(const MapModel& model, const MapRow& row);
+
+// The words a legend entry names its run, state or mark with.
+std::string legendLabel(const MapModel& model, const LegendEntry& entry);
+
+// The disk map of the image's disk of that index (the first when not
+// given); its runs are the cuts, which read the first disk alone, so that
+// the map of another disk has none. None when the image holds no such disk.
 std::optional<MapModel> buildMapModel(const ImageReport& image, int disk = 0);
+
+// The pieces both maps are built with. ------------------------------------
+
+// The columns, and the column of every sector number and repeat on the disk.
+struct ColumnLayout {
+    std::vector<MapColumn> columns;
+    std::map<SectorKey, int> columnOf;
+};
+
+// Sector numbers first to last in order, so that runs stay in one piece;
+// then every other number and repeat found on the disk, in order, each in a
+// column of its own up to kOwnExtraColumns and the rest in one shared column.
+ColumnLayout layOutColumns(const DiskReport& disk, int first, int last);
+
+// The palette index of each run, given the tracks each one's sectors lie on:
+// the first colour that no earlier run on the same or a neighbouring track
+// has, so that runs side by side tell apart.
+std::vector<int> chooseColours(const std::vector<std::set<int>>& tracks);
+
+// The states a sector has of itself, in the table's order.
+std::vector<CellState> sectorStates(const SectorReport& sector);
+
+// What a map shows of a present track: each sector at its place in the
+// track's file order, and the cells of the sectors that are not there.
+struct RowContent {
+    std::function<MapSector(const TrackReport& track, std::size_t place)> sector;
+    std::function<std::vector<MapCell>(const TrackReport& track)> missing;
+};
+
+// The rows of tracks 0 to count - 1 of the disk, appended to model.rows: a
+// present track's cells (the shared column's sectors in one cell, where the
+// first of them stands), each run's cells outlined span by span, and the
+// runs of model.runs whose first cell is in the row.
+void addRows(MapModel& model, const DiskReport& disk, int count, const ColumnLayout& layout, const RowContent& content);
+
+// One row past the last track the disk lists or that is given.
+int rowsFor(const DiskReport& disk, const std::vector<int>& tracks);
+
+// The sizes of the whole and the legend under the rows: the run entries
+// given, then every state a cell is marked for, then the unread mark if
+// there is one, as many entries a line as the width holds. The notes get
+// kNoteWidth and each legend entry kLegendEntryWidth; with fitText, as much
+// as their texts and the heading need, up to kWidestNotes past the columns.
+void measure(MapModel& model, std::vector<LegendEntry> runs, bool fitText);
 
 }  // namespace d88

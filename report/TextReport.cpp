@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "FileSystemText.h"
+#include "HashText.h"
 #include "Printable.h"
 
 namespace d88 {
@@ -93,12 +94,14 @@ std::string renderText(const ImageReport& image) {
     out += disks == 0 ? "no disk (no complete 688-byte image header)"
                       : std::to_string(disks) + (disks == 1 ? " disk" : " disks");
     out += "\n";
+    out += imageHashLines(image);
     for (const DiskReport& disk : image.disks) {
         char mediaType[8];
         std::snprintf(mediaType, sizeof mediaType, "0x%02X", static_cast<unsigned>(disk.mediaType));
         const std::string prefix = "disk " + std::to_string(disk.index);
         out += prefix + ": offset " + std::to_string(disk.offset) + ", size " + std::to_string(disk.sizeField) +
                ", media type " + mediaType + ", name " + quoted(disk.name) + "\n";
+        out += diskHashLines(image, static_cast<std::size_t>(&disk - image.disks.data()));
         if (disk.sizePastIntMax) {
             out += prefix + ": size past " + std::to_string(INT_MAX) + ": every track reads as absent\n";
             continue;
@@ -106,9 +109,12 @@ std::string renderText(const ImageReport& image) {
         for (const TrackReport& track : disk.tracks) {
             out += prefix + " track " + std::to_string(track.index) + ": " + trackText(track) + "\n";
         }
-        if (disk.fileSystem) out += fileSystemText(prefix, *disk.fileSystem);
+        if (disk.fileSystem) {
+            out += fileSystemText(prefix, *disk.fileSystem);
+            out += fileHashLines(image, static_cast<std::size_t>(&disk - image.disks.data()));
+        }
     }
-    for (const CutResult& cut : image.cuts) out += cutText(cut) + "\n";
+    for (std::size_t i = 0; i < image.cuts.size(); ++i) out += cutText(image.cuts[i]) + "\n" + cutHashLines(image, i);
     return out;
 }
 

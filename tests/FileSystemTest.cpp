@@ -64,6 +64,12 @@ Bytes pattern(std::size_t size, unsigned seed) {
     return out;
 }
 
+// A disk as built, or with every track's sectors out of order.
+d88test::DiskSpec arranged(d88test::DiskSpec disk, bool scrambled) {
+    if (scrambled) d88test::scrambleSectors(disk);
+    return disk;
+}
+
 // The addresses of logical sectors of a builder's disk.
 std::vector<d88::SectorAddress> addresses(const d88test::LogicalDisk& disk, const std::vector<int>& logicals) {
     std::vector<d88::SectorAddress> out;
@@ -146,9 +152,8 @@ TEST_P(N88Forms, ListsAndReadsEveryFile) {
 
     for (bool scrambled : {false, true}) {
         SCOPED_TRACE(scrambled ? "sectors stored out of order" : "sectors in order");
-        d88test::DiskSpec spec = disk.build();
-        if (scrambled) d88test::scrambleSectors(spec);
-        Mounted m(spec);
+        const d88test::DiskSpec built = arranged(disk.build(), scrambled);
+        Mounted m(built);
         const d88fs::Listing listing = d88fs::listFiles(m.reader());
         ASSERT_EQ(listing.kind, c.kind);
         EXPECT_EQ(listing.status, d88fs::ListStatus::Whole);
@@ -172,7 +177,7 @@ TEST_P(N88Forms, ListsAndReadsEveryFile) {
             EXPECT_EQ(e.lastClusterSectors, lastUsed);
             const auto logicals = chainLogicals(placed.clusters, per, lastUsed, [&](int k) { return disk.clusterSector(k); });
             EXPECT_EQ(listed(e.sectors), addresses(disk.disk, logicals));
-            EXPECT_EQ(indexes(e.sectors), placesIn(spec, e.sectors));
+            EXPECT_EQ(indexes(e.sectors), placesIn(built, e.sectors));
             const d88fs::FileData data = d88fs::readFile(m.reader(), listing, i);
             EXPECT_EQ(data.status, FileStatus::Whole);
             EXPECT_TRUE(d88test::sameBytes(data.bytes, placed.expected));
@@ -224,9 +229,8 @@ TEST(HuBasic, ListsAndReadsEveryFile) {
 
     for (bool scrambled : {false, true}) {
         SCOPED_TRACE(scrambled ? "sectors stored out of order" : "sectors in order");
-        d88test::DiskSpec spec = disk.build();
-        if (scrambled) d88test::scrambleSectors(spec);
-        Mounted m(spec);
+        const d88test::DiskSpec built = arranged(disk.build(), scrambled);
+        Mounted m(built);
         const d88fs::Listing listing = d88fs::listFiles(m.reader());
         ASSERT_EQ(listing.kind, Kind::HuBasic);
         EXPECT_EQ(listing.clusterSize, 4096);
@@ -291,9 +295,8 @@ TEST_P(FatForms, ListsAndReadsEveryFile) {
 
     for (bool scrambled : {false, true}) {
         SCOPED_TRACE(scrambled ? "sectors stored out of order" : "sectors in order");
-        d88test::DiskSpec spec = disk.build();
-        if (scrambled) d88test::scrambleSectors(spec);
-        Mounted m(spec);
+        const d88test::DiskSpec built = arranged(disk.build(), scrambled);
+        Mounted m(built);
         const d88fs::Detection found = d88fs::detect(m.reader());
         ASSERT_EQ(found.kind, Kind::Fat12);
         EXPECT_EQ(found.geometry.sectorSize, c.sectorSize);
@@ -321,7 +324,7 @@ TEST_P(FatForms, ListsAndReadsEveryFile) {
             const auto logicals = chainLogicals(placed.clusters, disk.sectorsPerCluster(), disk.sectorsPerCluster(),
                                                 [&](int k) { return disk.clusterSector(k); });
             EXPECT_EQ(listed(e.sectors), addresses(disk.disk, logicals));
-            EXPECT_EQ(indexes(e.sectors), placesIn(spec, e.sectors));
+            EXPECT_EQ(indexes(e.sectors), placesIn(built, e.sectors));
             if (placed.directory) {
                 EXPECT_EQ(e.type, FileType::Directory);
                 EXPECT_EQ(d88fs::readFile(m.reader(), listing, i).status, FileStatus::NotAFile);
@@ -461,10 +464,10 @@ const HostileCase kHostile[] = {
      [] {
          d88test::N88Disk d;
          d.add(text("HOLE"), text(""), 0, pattern(256 * 8, 17));  // cluster 0: track 0 sectors 1-8
-         d88test::DiskSpec spec = d.build();
-         auto& sectors = spec.tracks[0].sectors;
+         d88test::DiskSpec built = d.build();
+         auto& sectors = built.tracks[0].sectors;
          sectors.erase(sectors.begin() + 4);  // sector 5
-         return Bent{spec, 0, FileStatus::Short, FileStop::SectorUnreadable, ChainEnd::EndCode, stored(d.disk, run(0, 4))};
+         return Bent{built, 0, FileStatus::Short, FileStop::SectorUnreadable, ChainEnd::EndCode, stored(d.disk, run(0, 4))};
      }},
     {"FAT12 chain loops",
      [] {
@@ -582,10 +585,10 @@ TEST(HostileStructures, FilesEndWhereTheirChainsStop) {
 TEST(HostileStructures, AnUnreadableSectorIsNamed) {
     d88test::N88Disk d;
     d.add(text("HOLE"), text(""), 0, pattern(256 * 8, 17));
-    d88test::DiskSpec spec = d.build();
-    auto& sectors = spec.tracks[0].sectors;
+    d88test::DiskSpec built = d.build();
+    auto& sectors = built.tracks[0].sectors;
     sectors.erase(sectors.begin() + 4);
-    Mounted m(spec);
+    Mounted m(built);
     const d88fs::Listing listing = d88fs::listFiles(m.reader());
     const d88fs::FileData data = d88fs::readFile(m.reader(), listing, 0);
     EXPECT_EQ(data.stopSector.address, (d88::SectorAddress{0, 0, 0, 5, 1}));
@@ -598,10 +601,10 @@ TEST(HostileStructures, AnUnreadableSectorIsNamed) {
 TEST(HostileStructures, ListingsSayWhyTheyAreShort) {
     d88test::N88Disk n88;
     for (int i = 0; i < 20; ++i) n88.add(text("F" + std::to_string(i)), text(""), 0, text("x"));
-    d88test::DiskSpec spec = n88.build();
-    auto& system = spec.tracks[37].sectors;
+    d88test::DiskSpec built = n88.build();
+    auto& system = built.tracks[37].sectors;
     system.erase(system.begin());  // sector 1: the first 16 entries
-    Mounted m(spec);
+    Mounted m(built);
     const d88fs::Listing listing = d88fs::listFiles(m.reader());
     ASSERT_EQ(listing.kind, Kind::N88Basic);
     EXPECT_EQ(listing.status, d88fs::ListStatus::SectorUnreadable);
@@ -1028,9 +1031,7 @@ TEST_P(Mtools, ImagesItMakesListAndReadAsItSays) {
     const d88test::DiskSpec disk = d88test::LogicalDisk::fromRaw(form.geometry, d88test::readFile(image)).toDisk("MTOOLS");
     for (bool scrambled : {false, true}) {
         SCOPED_TRACE(scrambled ? "sectors stored out of order" : "sectors in order");
-        d88test::DiskSpec spec = disk;
-        if (scrambled) d88test::scrambleSectors(spec);
-        Mounted m(spec);
+        Mounted m(arranged(disk, scrambled));
         const d88fs::Listing listing = d88fs::listFiles(m.reader());
         ASSERT_EQ(listing.kind, Kind::Fat12);
         EXPECT_EQ(listing.geometry.sectorSize, form.geometry.sectorSize);

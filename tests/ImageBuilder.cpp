@@ -9,6 +9,7 @@ namespace d88test {
 namespace {
 
 constexpr std::size_t kHeaderSize = 0x2B0;
+constexpr std::size_t kShortHeaderSize = 0x2A0;
 constexpr std::size_t kSectorHeaderSize = 16;
 
 void put16(Bytes& out, std::size_t at, std::uint32_t value) {
@@ -91,10 +92,15 @@ void scrambleSectors(DiskSpec& disk) {
 
 Bytes buildDisk(const DiskSpec& disk) {
     if (disk.name.size() > 17) throw std::invalid_argument("disk name longer than 17 bytes");
-    Bytes out(kHeaderSize, 0);
+    if (disk.reserved.size() > 9) throw std::invalid_argument("more than 9 reserved bytes");
+    if (disk.headerSize != kHeaderSize && disk.headerSize != kShortHeaderSize) throw std::invalid_argument("header of 688 or 672 bytes");
+    Bytes out(disk.headerSize, 0);
     std::copy(disk.name.begin(), disk.name.end(), out.begin());
+    std::copy(disk.reserved.begin(), disk.reserved.end(), out.begin() + 0x11);
+    out[0x1A] = disk.writeProtect;
     out[0x1B] = disk.mediaType;
     for (const auto& [index, track] : disk.tracks) {
+        if (0x20 + 4 * static_cast<std::size_t>(index) >= disk.headerSize) throw std::invalid_argument("track past the header's entries");
         put32(out, 0x20 + 4 * static_cast<std::size_t>(index), static_cast<std::uint32_t>(out.size()));
         for (const SectorSpec& s : track.sectors) {
             const std::size_t at = out.size();

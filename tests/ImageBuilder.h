@@ -30,7 +30,12 @@ struct TrackSpec {
 
 struct DiskSpec {
     Bytes name;  // up to 17 bytes, zero-padded
+    Bytes reserved;  // header bytes 0x11 to 0x19, up to 9, zero-padded
+    unsigned char writeProtect = 0;  // 0x1A
     unsigned char mediaType = 0;
+    // 688, or 672 for a header of 160 track entries as older tools wrote:
+    // the first track's sectors then start at 672, over entries 160 to 163.
+    std::size_t headerSize = 688;
     std::map<int, TrackSpec> tracks;                 // by track index; others absent
     std::map<int, std::uint32_t> trackEntryOverride;  // written as given
     std::optional<std::uint32_t> sizeOverride;        // default: the disk's real size

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "CutRun.h"
+#include "FsImageBuilder.h"
 #include "ImageBuilder.h"
 #include "InfoCommand.h"
 #include "RunProgram.h"
@@ -25,7 +26,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using d88test::Bytes;
 using d88test::DiskSpec;
+using d88test::field;
 using d88test::Result;
 using d88test::SectorSpec;
 using d88test::standardDisk;
@@ -67,7 +70,7 @@ TEST_F(InfoTest, StandardImageShowsOneDiskShortTracksAndWholeCuts) {
     const auto all = lines(result.out);
     ASSERT_GE(all.size(), 2u);
     EXPECT_EQ(all[0], "image " + image() + ": 1 disk");
-    EXPECT_EQ(all[1], "disk 0: offset 0, size 348848, media type 0x00, name \"SAMPLE\"");
+    EXPECT_EQ(linesStartingWith(result.out, "disk 0: ").at(0), "disk 0: offset 0, size 348848, media type 0x00, name \"SAMPLE\"");
     const auto tracks = linesStartingWith(result.out, "disk 0 track ");
     ASSERT_EQ(tracks.size(), 80u);
     for (int t = 0; t < 80; ++t) EXPECT_EQ(tracks[static_cast<std::size_t>(t)], "disk 0 track " + std::to_string(t) + ": sectors 1-16, size code 1");
@@ -76,7 +79,9 @@ TEST_F(InfoTest, StandardImageShowsOneDiskShortTracksAndWholeCuts) {
     EXPECT_EQ(cuts.front(), "cut PROG: 24320 bytes: whole");
     EXPECT_EQ(cuts.back(), "cut MB007: 1024 bytes: whole");
     for (const std::string& cut : cuts) EXPECT_NE(cut.find(": whole"), std::string::npos) << cut;
-    EXPECT_EQ(all.size(), 2u + 80u + 19u);
+    // The hashes of the image, the disk and each cut written follow their lines.
+    EXPECT_EQ(linesStartingWith(result.out, "hash ").size(), 1u + 1u + 19u);
+    EXPECT_EQ(all.size(), 2u + 80u + 19u + 21u);
     EXPECT_TRUE(fs::is_empty(work())) << "d88info writes no file";
 }
 
@@ -166,12 +171,21 @@ TEST_F(InfoTest, ArgumentsAndFailures) {
     };
     d88test::writeFile(image(), d88test::Bytes(100, 0));
     const std::string missing = dir.file("missing.d88");
-    const std::string usage = "Usage: " + d88info() + " [--json] [--map FILE] IMAGE...\n";
+    const std::string usage = "Usage: " + d88info() + " [--json] [--map FILE] [--files-map FILE] [--disk N] [--dat FILE]... IMAGE...\n";
     const std::vector<Case> cases = {
         {"no argument", {}, 1, "", usage},
         {"unknown option", {"--jsn", image()}, 1, "", usage},
         {"a map of two images", {"--map", "m.svg", image(), image()}, 1, "", usage},
         {"--map without a file", {image(), "--map"}, 1, "", usage},
+        {"a file-system map of two images", {"--files-map", "m.svg", image(), image()}, 1, "", usage},
+        {"--files-map without a file", {image(), "--files-map"}, 1, "", usage},
+        {"--files-map twice", {"--files-map", "a.svg", "--files-map", "b.svg", image()}, 1, "", usage},
+        {"--disk without --files-map", {"--disk", "0", "--map", "m.svg", image()}, 1, "", usage},
+        {"--disk not a number", {"--disk", "x", "--files-map", "m.svg", image()}, 1, "", usage},
+        {"--disk past 63", {"--disk", "64", "--files-map", "m.svg", image()}, 1, "", usage},
+        {"--disk twice", {"--disk", "0", "--disk", "0", "--files-map", "m.svg", image()}, 1, "", usage},
+        {"JSON and the file-system map on standard output", {"--json", "--files-map", "-", image()}, 1, "", usage},
+        {"both maps on standard output", {"--map", "-", "--files-map", "-", image()}, 1, "", usage},
         {"version", {"--version"}, 0, "d88info " D88_VERSION "\n", ""},
         {"missing image", {missing}, 1, "", "d88info: " + missing + ": cannot open: No such file or directory\n"},
         {"only --", {"--"}, 1, "", usage},
@@ -259,7 +273,7 @@ TEST_F(InfoTest, MapIsWrittenToTheFileGiven) {
     const Result withJson = info({"--json", "--map", "-", image()});
     EXPECT_EQ(withJson.status, 1);
     EXPECT_EQ(withJson.out, "");
-    EXPECT_EQ(withJson.err, "Usage: " + d88info() + " [--json] [--map FILE] IMAGE...\n");
+    EXPECT_EQ(withJson.err, "Usage: " + d88info() + " [--json] [--map FILE] [--files-map FILE] [--disk N] [--dat FILE]... IMAGE...\n");
 
     const Result blocked = info({"--map", (work() / "no such dir" / "m.svg").string(), image()});
     EXPECT_EQ(blocked.status, 1);
@@ -354,12 +368,117 @@ TEST_F(InfoTest, ImagesThatAreNotFilesAreRefusedAtOnce) {
 #endif
 }
 
+int count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) ++n;
+    return n;
+}
+
+// A map file's bytes as they are.
+std::string svgOf(const fs::path& path) {
+    const Bytes bytes = d88test::readFile(path.string());
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A disk with an N88-BASIC file system and two files.
+DiskSpec n88Disk() {
+    d88test::N88Disk disk;
+    disk.add(field("HELLO", 6), field("BAS", 3), 0x00, Bytes(700, 'h'));
+    disk.add(field("DATA", 6), field("", 3), 0x00, Bytes(3000, 'd'));
+    return disk.build();
+}
+
+// Behind the standard disk, which holds no file system, a disk of each kind:
+// its map is the one drawn, the same in a file, on standard output and with
+// --disk 1, and every file's sectors, as the JSON lists them, are titled
+// with its number and name; the report stays as it is without the map.
+TEST_F(InfoTest, FilesMapDrawsTheFirstDiskWithAFileSystem) {
+    d88test::HuDisk hu;
+    hu.add(field("GAME", 13), field("BIN", 3), 0x01, Bytes(5000, 'g'), 0x3000, 0x3010);
+    hu.add(field("LOADER", 13), field("BAS", 3), 0x02, Bytes(300, 'l'));
+    d88test::FatDisk fat(d88test::FatForm::Pc98TwoHD);
+    fat.addFile(-1, field("README", 8), field("TXT", 3), Bytes(100, 'r'));
+    fat.addFile(fat.addDirectory(-1, field("SAVE", 8)), field("SLOT1", 8), field("SAV", 3), Bytes(3000, 's'));
+    struct Case {
+        const char* what;
+        DiskSpec disk;
+        const char* type;
+    };
+    const Case cases[] = {{"N88-BASIC", n88Disk(), "n88_basic"}, {"Hu-BASIC", hu.build(), "hu_basic"}, {"FAT12", fat.build(), "fat12"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        d88test::writeFile(image(), d88test::buildImage({standardDisk(), c.disk}));
+        const Result result = info({"--json", "--files-map", "fs.svg", image()});
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        const std::string svg = svgOf(work() / "fs.svg");
+        EXPECT_NE(svg.find("<text x=\"4\" y=\"12\" class=\"h\">disk 1 of " + image() + ": file system " + c.type + ", "),
+                  std::string::npos);
+        const nlohmann::json files = nlohmann::json::parse(result.out)["images"][0]["disks"][1]["file_system"]["files"];
+        ASSERT_FALSE(files.empty());
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const std::string label = "#" + std::to_string(i + 1) + " " + files[i]["output_name"].get<std::string>();
+            EXPECT_EQ(count(svg, "; " + label + "</title>"), static_cast<int>(files[i]["sectors"].size())) << label;
+        }
+
+        const Result alone = info({"--files-map", "-", image()});
+        EXPECT_EQ(alone.status, 0) << alone.err;
+        EXPECT_EQ(alone.out, svg);
+        EXPECT_EQ(info({"--disk", "1", "--files-map", "-", image()}).out, svg);
+        const Result both = info({"--map", "disk.svg", "--files-map", "fs2.svg", image()});
+        EXPECT_EQ(both.status, 0) << both.err;
+        EXPECT_EQ(both.out, info({image()}).out);
+        EXPECT_EQ(svgOf(work() / "fs2.svg"), svg);
+        EXPECT_EQ(svgOf(work() / "disk.svg"), info({"--map", "-", image()}).out);
+    }
+}
+
+// No file system on the disk asked for or on any, no such disk, the image
+// itself named as the map: said on standard error, exit 1, the report
+// printed all the same and no map written.
+TEST_F(InfoTest, FilesMapFailuresAreSaidAndTheReportStillPrinted) {
+    const std::string plain = dir.file("plain.d88"), pair = dir.file("pair.d88");
+    d88test::writeFile(image(), d88test::buildImage({standardDisk(), n88Disk()}));
+    d88test::writeFile(plain, d88test::buildImage({standardDisk()}));
+    d88test::writeFile(pair, d88test::buildImage({standardDisk(), standardDisk("TWO")}));
+    const Bytes imageBytes = d88test::readFile(image());
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string err;
+        bool report;  // the text report is printed
+    };
+    const Case cases[] = {
+        {"the disk asked for holds none", {"--disk", "0", "--files-map", "fs.svg", image()},
+         "d88info: " + image() + ": disk 0 holds no file system d88info knows\n", true},
+        {"the same, the map for standard output", {"--disk", "0", "--files-map", "-", image()},
+         "d88info: " + image() + ": disk 0 holds no file system d88info knows\n", false},
+        {"no disk N", {"--disk", "2", "--files-map", "fs.svg", image()},
+         "d88info: " + image() + ": there is no disk 2: the image holds 2\n", true},
+        {"the one disk holds none", {"--files-map", "fs.svg", plain}, "d88info: " + plain + ": disk 0 holds no file system d88info knows\n",
+         true},
+        {"no disk holds one", {"--files-map", "fs.svg", pair}, "d88info: " + pair + ": none of the 2 disks holds a file system d88info knows\n",
+         true},
+        {"the image itself", {"--files-map", image(), image()}, "d88info: " + image() + ": is the image being read\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Result result = info(c.args);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out, c.report ? info({c.args.back()}).out : "");
+        EXPECT_FALSE(fs::exists(work() / "fs.svg"));
+    }
+    EXPECT_EQ(d88test::readFile(image()), imageBytes);
+}
+
 TEST(InfoUsage, ControlBytesInTheProgramNameAreEscaped) {
     char name[] = "d88\x1b[2Jinfo";
     char* argv[] = {name, nullptr};
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(d88::runInfoCommand(1, argv), 1);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Usage: d88\\x1B[2Jinfo [--json] [--map FILE] IMAGE...\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Usage: d88\\x1B[2Jinfo [--json] [--map FILE] [--files-map FILE] [--disk N] [--dat FILE]... IMAGE...\n");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -28,6 +29,7 @@ namespace {
 
 using d88test::Bytes;
 using d88test::DiskSpec;
+using d88test::field;
 using d88test::SectorSpec;
 using d88test::standardDisk;
 using nlohmann::json;
@@ -479,7 +481,7 @@ TEST(Report, MapJsonHoldsEverySectorOfItsDiskAsTheReportDoes) {
     ASSERT_FALSE(d88::buildMapModel(report, 2));
     for (int disk = 0; disk < 2; ++disk) {
         SCOPED_TRACE(disk);
-        const json map = json::parse(d88::renderMapJson(*d88::buildMapModel(report, disk)));
+        const json map = json::parse(d88::renderMapJson(report, disk));
         EXPECT_EQ(map["disk"], disk);
         const json& states = map["states"];
         std::map<std::string, unsigned> bit;
@@ -551,7 +553,7 @@ TEST(Report, MapJsonGivesEachSectorItsFilesAndArea) {
     const d88::ImageReport report = reportOf(d88test::buildImage({disk}));
     const json fs = json::parse(d88::renderJson({report}))["images"][0]["disks"][0]["file_system"];
     ASSERT_TRUE(fs.is_object());
-    const json map = json::parse(d88::renderMapJson(*d88::buildMapModel(report)));
+    const json map = json::parse(d88::renderMapJson(report, 0));
     EXPECT_EQ(map["file_system"], "fat12");
 
     using Place = std::pair<int, int>;
@@ -601,6 +603,209 @@ TEST(Report, MapJsonGivesEachSectorItsFilesAndArea) {
     EXPECT_EQ(map["file_unread"][0][1], lostTrack);
     EXPECT_EQ(map["file_unread"][0][3], -1);
     EXPECT_EQ(map["columns"][map["file_unread"][0][2].get<std::size_t>()]["keys"][0][0], lostR);
+}
+
+// The file-system map ------------------------------------------------------
+
+// A sector's cell on a file-system map as drawn: its fill, mark and title.
+struct DrawnCell {
+    std::string fill, mark, title;
+};
+
+// The map's cells of one sector each, by "T C/H/R" for a sector that is
+// there and "T missing R" for one that is not.
+std::map<std::string, DrawnCell> drawnCells(const std::string& svg) {
+    std::map<std::string, DrawnCell> cells;
+    const std::regex cell("<rect x=\"[0-9]+\" y=\"[0-9]+\" width=\"[0-9]+\" height=\"[0-9]+\" class=\"([^\"]+)\">"
+                          "<title>(track ([0-9]+): (?:C/H/R/N ([0-9]+/[0-9]+/[0-9]+)/[0-9]+|sector ([0-9]+) missing)"
+                          "[^<]*)</title></rect>(?:<text[^>]*>([^<]*)</text>)?");
+    for (std::sregex_iterator i(svg.begin(), svg.end(), cell), end; i != end; ++i) {
+        const std::smatch& m = *i;
+        const std::string key = m[4].matched ? m[3].str() + " " + m[4].str() : m[3].str() + " missing " + m[5].str();
+        cells[key] = {m[1], m[6], m[2]};
+    }
+    return cells;
+}
+
+// The key of a sector of the JSON's file_system, as drawnCells makes them.
+std::string keyOf(const json& sector) {
+    const std::string track = std::to_string(sector["track"].get<int>());
+    if (sector["index"].get<int>() < 0) return track + " missing " + std::to_string(sector["r"].get<int>());
+    return track + " " + std::to_string(sector["c"].get<int>()) + "/" + std::to_string(sector["h"].get<int>()) + "/" +
+           std::to_string(sector["r"].get<int>());
+}
+
+// The key of a logical sector of a builder's disk.
+std::string keyOf(const d88test::LogicalDisk& disk, int logical) {
+    const int track = disk.trackOf(logical), heads = disk.geometry().heads;
+    return std::to_string(track) + " " + std::to_string(track / heads) + "/" + std::to_string(track % heads) + "/" +
+           std::to_string(disk.recordOf(logical));
+}
+
+// One disk of each file system, with a file cut short by a sector taken
+// out of the image, a cluster in use by no entry, and the record of what
+// the listing does not say: the unused ends of last clusters and the
+// sectors of a subdirectory.
+struct FsMapCase {
+    const char* what;
+    DiskSpec disk;
+    std::vector<std::string> slack;      // keys of the sectors past a file's end in its last cluster
+    std::vector<std::string> directory;  // keys of the sectors of the subdirectory SAVE
+};
+
+// Takes a logical sector of the builder's disk out of the disk built from it.
+void dropSector(DiskSpec& built, const d88test::LogicalDisk& disk, int logical) {
+    auto& sectors = built.tracks.at(disk.trackOf(logical)).sectors;
+    const auto r = static_cast<unsigned char>(disk.recordOf(logical));
+    sectors.erase(std::find_if(sectors.begin(), sectors.end(), [&](const SectorSpec& s) { return s.r == r; }));
+}
+
+// The sectors of a last cluster, from its first logical sector, past the used ones.
+void addSlack(FsMapCase& c, const d88test::LogicalDisk& disk, int first, int used, int per) {
+    for (int s = used; s < per; ++s) c.slack.push_back(keyOf(disk, first + s));
+}
+
+std::vector<FsMapCase> fsMapCases() {
+    std::vector<FsMapCase> cases;
+    {
+        d88test::N88Disk n88;
+        const auto hello = static_cast<std::size_t>(n88.add(field("HELLO", 6), field("BAS", 3), 0x00, Bytes(3 * 256, 'h')));
+        const auto game = static_cast<std::size_t>(n88.add(field("GAME", 6), field("BIN", 3), 0x01, Bytes(12 * 256, 'g')));
+        n88.setFat(100, 0xFE);  // reserved, though no system cluster
+        FsMapCase c{"N88-BASIC", n88.build(), {}, {}};
+        const auto& files = n88.files();
+        addSlack(c, n88.disk, n88.clusterSector(files[hello].clusters.back()), 3, 8);
+        addSlack(c, n88.disk, n88.clusterSector(files[game].clusters.back()), 4, 8);
+        dropSector(c.disk, n88.disk, n88.clusterSector(files[game].clusters[1]));
+        cases.push_back(std::move(c));
+    }
+    {
+        d88test::HuDisk hu;
+        const auto loader = static_cast<std::size_t>(hu.add(field("LOADER", 13), field("BAS", 3), 0x02, Bytes(300, 'l')));
+        const auto game = static_cast<std::size_t>(hu.add(field("GAME", 13), field("BIN", 3), 0x01, Bytes(5000, 'g'), 0x3000, 0x3010));
+        hu.setFat(60, 0x8F);  // a whole last cluster that no entry's chain reaches
+        FsMapCase c{"Hu-BASIC", hu.build(), {}, {}};
+        const auto& files = hu.files();
+        addSlack(c, hu.disk, d88test::HuDisk::clusterSector(files[loader].clusters.back()), 2, 16);
+        addSlack(c, hu.disk, d88test::HuDisk::clusterSector(files[game].clusters.back()), 4, 16);
+        dropSector(c.disk, hu.disk, d88test::HuDisk::clusterSector(files[game].clusters[1]));
+        cases.push_back(std::move(c));
+    }
+    // One-sided, the disk holds a track per cylinder: C = track index.
+    for (const auto& [what, form] : {std::pair{"FAT12", d88test::FatForm::TwoDD9},
+                                     std::pair{"FAT12 one-sided", d88test::FatForm::OneSided9}}) {
+        d88test::FatDisk fat(form);
+        fat.addFile(-1, field("README", 8), field("TXT", 3), Bytes(100, 'r'));
+        const int game = fat.addFile(-1, field("GAME", 8), field("EXE", 3), Bytes(5000, 'g'));
+        const int save = fat.addDirectory(-1, field("SAVE", 8));
+        fat.addFile(save, field("SLOT1", 8), field("SAV", 3), Bytes(600, 's'));
+        fat.setFat(200, 0xFF7);  // bad
+        FsMapCase c{what, fat.build(), {}, {}};
+        for (int cluster : fat.files()[static_cast<std::size_t>(save)].clusters) {
+            for (int s = 0; s < fat.sectorsPerCluster(); ++s) c.directory.push_back(keyOf(fat.disk, fat.clusterSector(cluster) + s));
+        }
+        dropSector(c.disk, fat.disk, fat.clusterSector(fat.files()[static_cast<std::size_t>(game)].clusters[1]));
+        cases.push_back(std::move(c));
+    }
+    return cases;
+}
+
+// Each file's sectors, as the JSON lists them, carry its number and name and
+// no other file's; the file system's areas, its free sectors, those in use
+// by no entry and the unused ends of last clusters carry their mark and
+// name; the first sector the short file could not read is framed.
+TEST(Report, FileSystemMapMarksEverySectorForWhatItIs) {
+    const std::map<std::string, std::pair<std::string, std::string>> areas = {
+        {"boot", {"boot sector", "B"}}, {"fat", {"FAT", "F"}},       {"directory", {"directory", "D"}},
+        {"id", {"ID sector", "I"}},     {"reserved", {"reserved", "R"}},
+    };
+    for (const FsMapCase& c : fsMapCases()) {
+        SCOPED_TRACE(c.what);
+        const d88::ImageReport report = reportOf(d88test::buildImage({c.disk}));
+        const std::optional<std::string> svg = d88::renderFileMap(report, 0);
+        ASSERT_TRUE(svg.has_value());
+        const std::map<std::string, DrawnCell> cells = drawnCells(*svg);
+        const json fs = json::parse(d88::renderJson({report}))["images"][0]["disks"][0]["file_system"];
+        const auto cellOf = [&](const std::string& key) {
+            const auto found = cells.find(key);
+            return found == cells.end() ? DrawnCell{"", "", "no cell for " + key} : found->second;
+        };
+        const auto titleOf = [&](const std::string& key) { return cellOf(key).title; };
+        const auto titlesEndingWith = [&](const std::string& end) {
+            return std::count_if(cells.begin(), cells.end(), [&](const auto& cell) { return endsWith(cell.second.title, end); });
+        };
+        const auto inLegend = [&](const std::string& label) {
+            return svg->find("<text x=\"18\" y=\"9\">" + label + "</text>") != std::string::npos;
+        };
+
+        int framed = 0;
+        for (std::size_t i = 0; i < fs["files"].size(); ++i) {
+            const json& file = fs["files"][i];
+            const std::string label = "#" + std::to_string(i + 1) + " " + file["output_name"].get<std::string>();
+            SCOPED_TRACE(label);
+            for (const json& s : file["sectors"]) {
+                const DrawnCell cell = cellOf(keyOf(s));
+                EXPECT_TRUE(endsWith(cell.title, "; " + label)) << cell.title;
+                EXPECT_EQ(cell.fill.substr(0, 1), "k") << "in the file's colour: " << cell.title;
+            }
+            EXPECT_EQ(titlesEndingWith("; " + label), static_cast<std::ptrdiff_t>(file["sectors"].size()));
+            EXPECT_TRUE(inLegend(label));
+            if (!file.contains("first_unread")) continue;
+            const json& at = file["first_unread"];
+            const std::string frame = "<rect x=\"" + std::to_string(d88::columnX(at["r"].get<int>() - 1)) + "\" y=\"" +
+                                      std::to_string(d88::rowY(at["track"].get<int>())) + "\" width=\"" +
+                                      std::to_string(d88::kCellWidth - 1) + "\" height=\"" +
+                                      std::to_string(d88::kCellHeight - 1) + "\" class=\"u\"><title>" + label +
+                                      ": first unread sector</title>";
+            framed += svg->find(frame) != std::string::npos;
+        }
+        EXPECT_EQ(framed, 1);
+        EXPECT_EQ(count(*svg, ": first unread sector</title>"), 1);
+
+        const auto expectMarked = [&](const std::vector<std::string>& keys, const std::string& name, const std::string& mark) {
+            SCOPED_TRACE(name);
+            EXPECT_FALSE(keys.empty());
+            for (const std::string& key : keys) {
+                const auto found = cells.find(key);
+                ASSERT_NE(found, cells.end()) << key;
+                EXPECT_TRUE(endsWith(found->second.title, ", " + name + "; no file")) << found->second.title;
+                EXPECT_EQ(found->second.mark, mark) << key;
+                EXPECT_NE(found->second.fill.substr(0, 1), "k") << "in no file's colour: " << key;
+            }
+            EXPECT_TRUE(inLegend(name));
+        };
+        const auto keysOf = [](const json& sectors) {
+            std::vector<std::string> keys;
+            for (const json& s : sectors) keys.push_back(keyOf(s));
+            return keys;
+        };
+        for (const json& area : fs["areas"]) {
+            const auto& [name, mark] = areas.at(area["kind"].get<std::string>());
+            expectMarked(keysOf(area["sectors"]), name, mark);
+        }
+        expectMarked(keysOf(fs["free_sectors"]), "free", "\xE2\x80\x93");
+        expectMarked(keysOf(fs["unowned_sectors"]), "in use by no entry", "?");
+        if (!c.slack.empty()) expectMarked(c.slack, "unused end of a last cluster", "~");
+        EXPECT_EQ(titlesEndingWith(", unused end of a last cluster; no file"), static_cast<std::ptrdiff_t>(c.slack.size()));
+        for (const std::string& key : c.directory) EXPECT_TRUE(endsWith(titleOf(key), ", directory; SAVE/")) << titleOf(key);
+    }
+}
+
+// The notes of files starting in a row and the columns of sector numbers
+// past the file system's both have a bound, as on the disk map.
+TEST(Report, FileSystemMapWidthHasABound) {
+    d88test::FatDisk fat(d88test::FatForm::TwoHD18);
+    for (int i = 0; i < 60; ++i) {
+        fat.addFile(-1, field("FILE" + std::to_string(i), 8), field("DAT", 3), Bytes(512, static_cast<unsigned char>(i)));
+    }
+    DiskSpec disk = fat.build();
+    // Sectors 19 to 38 on track 10: 16 columns of their own and one shared.
+    for (int r = 19; r <= 38; ++r) disk.tracks[10].sectors.push_back({5, 0, static_cast<unsigned char>(r), 2, {}, {}, Bytes(512)});
+    const d88::ImageReport report = reportOf(d88test::buildImage({disk}));
+    const std::string svg = d88::renderFileMap(report, 0).value();
+    EXPECT_EQ(count(svg, " y=\"" + std::to_string(d88::kTop - 6) + "\" class=\"m\">"), 18 + 16 + 1);
+    EXPECT_EQ(mapWidth(svg), d88::columnX(18 + 16 + 1) + d88::kWidestNotes);
+    EXPECT_EQ(count(svg, "<text x=\"18\" y=\"9\">#"), 60);
 }
 
 }  // namespace

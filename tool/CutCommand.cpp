@@ -51,19 +51,6 @@ struct Arguments {
     const char* image = nullptr;
 };
 
-// A disk number: digits only, within the 64 disks an image can hold.
-bool parseDisk(const char* text, int& disk) {
-    if (*text == '\0' || std::strlen(text) > 2) return false;
-    int value = 0;
-    for (const char* p = text; *p != '\0'; ++p) {
-        if (*p < '0' || *p > '9') return false;
-        value = value * 10 + (*p - '0');
-    }
-    if (value >= kMaxDisks) return false;
-    disk = value;
-    return true;
-}
-
 // The options, then the image path: the one argument left, or the one
 // after "--". Any other argument is the image, as it has always been. False
 // when the arguments are not that.

@@ -3,11 +3,16 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "DatFile.h"
+#include "DatMatch.h"
 #include "DiskMap.h"
 #include "FileSource.h"
+#include "Hashes.h"
+#include "ImageHashes.h"
 #include "ImageReport.h"
 #include "JsonReport.h"
 #include "OutputFile.h"
@@ -24,23 +29,36 @@ namespace {
 const char* const kHelp =
     "Shows what D88 disk images hold and what d88cut would cut from them.\n"
     "Prints one line per disk, one per present track with its sector IDs, and for the\n"
-    "first disk one line per cut: whole, short or not written. Writes no file unless\n"
-    "--map names one.\n"
-    "  --json      one JSON document for all the images instead of the text\n"
-    "  --map FILE  also write the first disk's map of one image to FILE, as SVG;\n"
-    "              with FILE -, write only the map, to standard output\n"
-    "  --          ends the options: every argument after it is an image\n"
-    "  --help      this text\n"
-    "  --version   the program's version\n";
+    "first disk one line per cut: whole, short or not written; with the size, CRC32,\n"
+    "MD5 and SHA-1 of the file, of each disk, of each cut written and of each file of\n"
+    "a disk's file system. Writes no file unless --map or --files-map names one.\n"
+    "  --json             one JSON document for all the images instead of the text\n"
+    "  --map FILE         also write the first disk's map of one image to FILE, as SVG;\n"
+    "                     with FILE -, write only the map, to standard output\n"
+    "  --files-map FILE   also write the map of one image's file system to FILE, as\n"
+    "                     SVG: its files, its own areas and its free sectors, from the\n"
+    "                     first disk that holds one; FILE - as for --map\n"
+    "  --disk N           the disk (numbered from 0) --files-map draws instead; --map\n"
+    "                     always draws the first disk\n"
+    "  --dat FILE         also say which entries of the DAT file (Logiqx XML or\n"
+    "                     clrmamepro text; may be given more than once) each image and\n"
+    "                     disk matches\n"
+    "  --                 ends the options: every argument after it is an image\n"
+    "  --help             this text\n"
+    "  --version          the program's version\n";
 
 struct Options {
     bool json = false;
     const char* map = nullptr;
+    std::vector<const char*> dats;
+    const char* filesMap = nullptr;
+    int disk = -1;  // -1: the first disk with a file system
     std::vector<const char*> images;
 };
 
-// "--map -": the map goes to standard output, and nothing else does.
-bool mapToStdout(const Options& options) { return options.map != nullptr && std::strcmp(options.map, "-") == 0; }
+// "-": a map goes to standard output, and nothing else does.
+bool toStdout(const char* target) { return target != nullptr && std::strcmp(target, "-") == 0; }
+bool mapToStdout(const Options& options) { return toStdout(options.map) || toStdout(options.filesMap); }
 
 // Parses the arguments; false for a usage error.
 bool parse(int argc, char** argv, Options& options) {
@@ -53,16 +71,25 @@ bool parse(int argc, char** argv, Options& options) {
             optionsEnded = true;
         } else if (std::strcmp(arg, "--json") == 0) {
             options.json = true;
-        } else if (std::strcmp(arg, "--map") == 0) {
-            if (i + 1 >= argc || options.map != nullptr) return false;
-            options.map = argv[++i];
+        } else if (std::strcmp(arg, "--map") == 0 || std::strcmp(arg, "--files-map") == 0) {
+            const char*& target = std::strcmp(arg, "--map") == 0 ? options.map : options.filesMap;
+            if (i + 1 >= argc || target != nullptr) return false;
+            target = argv[++i];
+        } else if (std::strcmp(arg, "--disk") == 0) {
+            if (i + 1 >= argc || options.disk >= 0 || !parseDisk(argv[++i], options.disk)) return false;
+        } else if (std::strcmp(arg, "--dat") == 0) {
+            if (i + 1 >= argc) return false;
+            options.dats.push_back(argv[++i]);
         } else {
             return false;
         }
     }
-    // The map on standard output leaves no room there for the JSON.
-    const bool mapAlone = options.map == nullptr || (options.images.size() == 1 && !(options.json && mapToStdout(options)));
-    return !options.images.empty() && mapAlone;
+    // A map on standard output leaves no room there for the JSON or the
+    // other map.
+    const bool anyMap = options.map != nullptr || options.filesMap != nullptr;
+    const bool mapsAlone = !anyMap || (options.images.size() == 1 && !(options.json && mapToStdout(options)) &&
+                                       !(toStdout(options.map) && toStdout(options.filesMap)));
+    return !options.images.empty() && mapsAlone && (options.disk < 0 || options.filesMap != nullptr);
 }
 
 void reportFailure(const ImageReport& image) {
@@ -71,20 +98,54 @@ void reportFailure(const ImageReport& image) {
                  image.error.message().c_str());
 }
 
-// Opens path and reports on it, or says why it could not.
-ImageReport reportImageFile(const char* path) {
+// Opens path and reports on it, its hashes and, with DAT files, the entries
+// it matches; or says why it could not.
+ImageReport reportImageFile(const char* path, const DatSet* dats) {
     std::error_code error;
     const std::unique_ptr<FileSource> source = openImageFile(path, error);
     if (!source) return openFailureReport(path, error);
     DiskImageReader reader(*source);
-    return reportImage(reader, path);
+    ImageReport image = reportImage(reader, path);
+    addHashes(image, reader, *source, dats != nullptr);
+    if (dats != nullptr) addMatches(image, *dats);
+    return image;
 }
 
-// Writes the image's map to target, or to standard output for "-"; never
-// over the image it was drawn from.
-bool writeMap(const char* target, const char* imagePath, const ImageReport& image) {
-    const std::string svg = renderMap(image);
-    if (std::strcmp(target, "-") == 0) {
+// Reads every DAT file given; false, with a line on standard error for
+// each, when any could not be read.
+bool readDats(const std::vector<const char*>& paths, DatSet& dats) {
+    bool read = true;
+    for (const char* path : paths) {
+        std::error_code error;
+        const std::unique_ptr<FileSource> source = openImageFile(path, error);
+        if (!source) {
+            dats.addFailure(path, error.message());
+            std::fprintf(stderr, "d88info: %s: cannot open: %s\n", printable(path).c_str(), error.message().c_str());
+            read = false;
+        } else if (!dats.read(*source, path)) {
+            std::fprintf(stderr, "d88info: %s: cannot read DAT: %s\n", printable(path).c_str(),
+                         printable(dats.files().back().error).c_str());
+            read = false;
+        }
+    }
+    return read;
+}
+
+// The DAT files as the text shows them, before the images.
+std::string datLines(const DatSet& dats) {
+    std::string out;
+    for (const DatFileInfo& file : dats.files()) {
+        if (!file.ok) continue;
+        out += "dat " + printable(file.path) + ": " + quoted(file.name) + ", " + std::to_string(file.entries) +
+               (file.entries == 1 ? " entry\n" : " entries\n");
+    }
+    return out;
+}
+
+// Writes a map of the image to target, or to standard output for "-";
+// never over the image it was drawn from.
+bool writeMap(const char* target, const char* imagePath, const std::string& svg) {
+    if (toStdout(target)) {
         std::fwrite(svg.data(), 1, svg.size(), stdout);
         return true;
     }
@@ -106,11 +167,44 @@ bool writeMap(const char* target, const char* imagePath, const ImageReport& imag
     return false;
 }
 
+// The disk whose file system --files-map draws: disk, or the first that
+// has one when disk is -1; none, with the reason on standard error, when
+// there is no such disk or it holds no file system.
+std::optional<std::size_t> fileSystemDisk(const ImageReport& image, int disk) {
+    const std::string name = printable(image.name);
+    const int count = static_cast<int>(image.disks.size());
+    if (disk < 0) {
+        for (std::size_t d = 0; d < image.disks.size(); ++d) {
+            if (image.disks[d].fileSystem) return d;
+        }
+        if (count > 1) {
+            std::fprintf(stderr, "d88info: %s: none of the %d disks holds a file system d88info knows\n", name.c_str(),
+                         count);
+            return std::nullopt;
+        }
+        disk = 0;
+    } else if (disk >= count) {
+        std::fprintf(stderr, "d88info: %s: there is no disk %d: the image holds %d\n", name.c_str(), disk, count);
+        return std::nullopt;
+    }
+    if (disk < count && image.disks[static_cast<std::size_t>(disk)].fileSystem) {
+        return static_cast<std::size_t>(disk);
+    }
+    std::fprintf(stderr, "d88info: %s: disk %d holds no file system d88info knows\n", name.c_str(), disk);
+    return std::nullopt;
+}
+
+// The file-system map of the image, as --files-map asks for it.
+bool writeFileMap(const Options& options, const char* imagePath, const ImageReport& image) {
+    const std::optional<std::size_t> disk = fileSystemDisk(image, options.disk);
+    return disk && writeMap(options.filesMap, imagePath, *renderFileMap(image, *disk));
+}
+
 }  // namespace
 
 int runInfoCommand(int argc, char** argv) {
     const std::string program = programName(argc, argv, "d88info");
-    const std::string usage = "Usage: " + program + " [--json] [--map FILE] IMAGE...\n";
+    const std::string usage = "Usage: " + program + " [--json] [--map FILE] [--files-map FILE] [--disk N] [--dat FILE]... IMAGE...\n";
     for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
             std::printf("%s%s", usage.c_str(), kHelp);
@@ -127,11 +221,23 @@ int runInfoCommand(int argc, char** argv) {
         return 1;
     }
 
+    std::string why;
+    if (!prepareHashing(why)) {
+        std::fprintf(stderr, "d88info: libgcrypt: cannot hash: %s\n", why.c_str());
+        return 1;
+    }
     bool failed = false;
+    DatSet datSet;
+    const DatSet* dats = nullptr;
+    if (!options.dats.empty()) {
+        failed = !readDats(options.dats, datSet);
+        dats = &datSet;
+    }
     std::unique_ptr<JsonStream> json;
-    if (options.json) json = std::make_unique<JsonStream>(stdout);
+    if (options.json) json = std::make_unique<JsonStream>(stdout, dats != nullptr ? &dats->files() : nullptr);
+    if (dats != nullptr && !json && !mapToStdout(options)) std::fputs(datLines(*dats).c_str(), stdout);
     for (const char* path : options.images) {
-        const ImageReport image = reportImageFile(path);
+        const ImageReport image = reportImageFile(path, dats);
         if (image.status != ImageStatus::Ok) {
             reportFailure(image);
             failed = true;
@@ -143,9 +249,9 @@ int runInfoCommand(int argc, char** argv) {
         }
         // A closed pipe ends the run at once: the rest would go nowhere.
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) break;
-        if (options.map != nullptr && image.status == ImageStatus::Ok && !writeMap(options.map, path, image)) {
-            failed = true;
-        }
+        if (image.status != ImageStatus::Ok) continue;
+        if (options.map != nullptr && !writeMap(options.map, path, renderMap(image))) failed = true;
+        if (options.filesMap != nullptr && !writeFileMap(options, path, image)) failed = true;
     }
     if (json && !std::ferror(stdout)) json->finish();
     if (!flushedStdout("d88info")) failed = true;

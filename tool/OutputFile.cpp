@@ -290,6 +290,18 @@ bool writeFileReplacing(const std::string& path, const unsigned char* data, std:
 
 const char* const kIsTheImageBeingRead = "is the image being read";
 
+namespace {
+
+// Whether identity is one of the files a map is never written over.
+bool refused(const FileIdentity& identity, const std::vector<FileIdentity>& refuse) {
+    for (const FileIdentity& r : refuse) {
+        if (r == identity) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 #ifdef _WIN32
 namespace {
 
@@ -319,9 +331,9 @@ bool identityOfDescriptor(int fd, FileIdentity& identity) {
 // Windows programs seldom meet links or devices here: the map replaces what
 // stands at path, as every output file does, the image aside.
 bool writeMapFile(const std::string& path, const unsigned char* data, std::size_t size,
-                  const FileIdentity* refuse, std::string& reason) {
+                  const std::vector<FileIdentity>& refuse, std::string& reason) {
     FileIdentity target;
-    if (refuse != nullptr && identityOfPath(path, target) && target == *refuse) {
+    if (identityOfPath(path, target) && refused(target, refuse)) {
         reason = kIsTheImageBeingRead;
         return false;
     }
@@ -393,7 +405,7 @@ bool fail(std::string& reason, const char* what, int error) {
 // nothing written, where a regular file or nothing is found there after
 // all: it came or went since it was looked at.
 bool writeAsItIs(const std::string& path, const unsigned char* data, std::size_t size,
-                 const FileIdentity* refuse, bool& changed, std::string& reason) {
+                 const std::vector<FileIdentity>& refuse, bool& changed, std::string& reason) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     changed = fd < 0 && errno == ENOENT;
     if (fd < 0) return fail(reason, "cannot open: ", errno);
@@ -404,8 +416,8 @@ bool writeAsItIs(const std::string& path, const unsigned char* data, std::size_t
         return fail(reason, "cannot open: ", error);
     }
     changed = S_ISREG(opened.st_mode);
-    const bool refused = refuse != nullptr && identityOf(opened) == *refuse;
-    if (changed || refused) {
+    const bool isRefused = refused(identityOf(opened), refuse);
+    if (changed || isRefused) {
         ::close(fd);
         if (!changed) reason = kIsTheImageBeingRead;
         return false;
@@ -436,14 +448,14 @@ bool identityOfDescriptor(int fd, FileIdentity& identity) {
 }
 
 bool writeMapFile(const std::string& path, const unsigned char* data, std::size_t size,
-                  const FileIdentity* refuse, std::string& reason) {
+                  const std::vector<FileIdentity>& refuse, std::string& reason) {
     for (int round = 0; round < kMapTries; ++round) {
         // The file at the end of any links, as the system finds it: also
         // one a link of /proc names, such as /dev/stdout on a pipe.
         struct stat target {};
         const bool exists = ::stat(path.c_str(), &target) == 0;
         if (!exists && errno != ENOENT) return fail(reason, "cannot open: ", errno);
-        if (exists && refuse != nullptr && identityOf(target) == *refuse) {
+        if (exists && refused(identityOf(target), refuse)) {
             reason = kIsTheImageBeingRead;
             return false;
         }
@@ -470,5 +482,12 @@ bool writeMapFile(const std::string& path, const unsigned char* data, std::size_
     return false;
 }
 #endif
+
+bool writeMapFile(const std::string& path, const unsigned char* data, std::size_t size,
+                  const FileIdentity* refuse, std::string& reason) {
+    std::vector<FileIdentity> list;
+    if (refuse != nullptr) list.push_back(*refuse);
+    return writeMapFile(path, data, size, list, reason);
+}
 
 }  // namespace d88

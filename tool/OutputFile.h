@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace d88 {
 
@@ -52,5 +53,8 @@ extern const char* const kIsTheImageBeingRead;
 // bytes, any failure writeFileReplacing meets.
 bool writeMapFile(const std::string& path, const unsigned char* data, std::size_t size,
                   const FileIdentity* refuse, std::string& reason);
+// The same, refusing every file of refuse (d88diff's two images).
+bool writeMapFile(const std::string& path, const unsigned char* data, std::size_t size,
+                  const std::vector<FileIdentity>& refuse, std::string& reason);
 
 }  // namespace d88

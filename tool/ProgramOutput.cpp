@@ -1,7 +1,9 @@
 #include "ProgramOutput.h"
 
 #include <cstdio>
+#include <cstring>
 
+#include "D88Layout.h"
 #include "Printable.h"
 
 namespace d88 {
@@ -14,6 +16,18 @@ bool flushedStdout(const char* program) {
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
     std::fprintf(stderr, "%s: standard output: cannot write\n", program);
     return false;
+}
+
+bool parseDisk(const char* text, int& disk) {
+    if (*text == '\0' || std::strlen(text) > 2) return false;
+    int value = 0;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9') return false;
+        value = value * 10 + (*p - '0');
+    }
+    if (value >= kMaxDisks) return false;
+    disk = value;
+    return true;
 }
 
 }  // namespace d88

@@ -1,5 +1,5 @@
-// What both commands say of themselves: the name they were run by, and
-// whether standard output took everything written to it.
+// What both commands share: the name they were run by, whether standard
+// output took everything written to it, and the disk number --disk takes.
 #pragma once
 
 #include <string>
@@ -13,5 +13,9 @@ std::string programName(int argc, char** argv, const char* fallback);
 // Flushes standard output; false, with "PROGRAM: standard output: cannot
 // write" on standard error, when it could not take everything.
 bool flushedStdout(const char* program);
+
+// A disk number: digits only, within the 64 disks an image can hold; false
+// for anything else.
+bool parseDisk(const char* text, int& disk);
 
 }  // namespace d88

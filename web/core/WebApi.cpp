@@ -165,7 +165,7 @@ val readImage(const val& bytes, const std::string& name) {
     val result = answer(done ? "done" : "nothing_to_cut");
     val maps = val::array();
     for (std::size_t disk = 0; disk < report.disks.size(); ++disk) {
-        const std::string json = d88::renderMapJson(*d88::buildMapModel(report, static_cast<int>(disk)));
+        const std::string json = d88::renderMapJson(report, static_cast<int>(disk));
         maps.call<void>("push", bytesOf(reinterpret_cast<const unsigned char*>(json.data()), json.size()));
     }
     result.set("maps", maps);

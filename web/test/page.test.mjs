@@ -53,8 +53,24 @@ function assertSameFiles(actual, expected, where) {
 // What the page's JSON and d88info --json must agree on: everything but the
 // image's name, which is a path for one and a file name for the other.
 function comparable(document) {
-  const { name, path, ...image } = document.images[0];
+  const { name, path, ...image } = withoutHashes(document).images[0];
   return { format_version: document.format_version, version: document.version, image };
+}
+
+// The document without the hashes, which come from the native build's
+// hashing library and which the page's core does not carry.
+function withoutHashes(document) {
+  const images = document.images.map(({ hashes, ...image }) => ({
+    ...image,
+    disks: image.disks.map(({ hashes: _h, content_sha1: _c, ...disk }) => ({
+      ...disk,
+      ...(disk.file_system && {
+        file_system: { ...disk.file_system, files: disk.file_system.files.map(({ hashes: _f, ...file }) => file) },
+      }),
+    })),
+    cuts: image.cuts.map(({ hashes: _h, ...cut }) => cut),
+  }));
+  return { ...document, images };
 }
 
 // The cut table's rows: name, outcome and the code of the first unread
@@ -255,9 +271,9 @@ describe('the served page', () => {
     assert.equal(await choose(page, images.sample), 'done');
     const nodesBefore = await liveNodes();
 
-    const reportText = nativeJsonText(images.amplifying);
-    const reportSize = Buffer.byteLength(reportText);
-    const report = JSON.parse(reportText);
+    const report = JSON.parse(nativeJsonText(images.amplifying));
+    // The page's own report: the same document, written the same compact way.
+    const reportSize = Buffer.byteLength(`${JSON.stringify(withoutHashes(report))}\n`);
     await longestTask(page);
     const started = Date.now();
     assert.equal(await choose(page, images.amplifying), 'done');

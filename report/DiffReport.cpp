@@ -1,0 +1,268 @@
+#include "DiffReport.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <tuple>
+
+#include "FileSystemReport.h"
+#include "TrackSectors.h"
+
+namespace d88 {
+namespace {
+
+using Key = std::tuple<int, int, int, int>;
+Key keyOf(const SectorEntry& e) { return {e.c, e.h, e.r, e.n}; }
+
+struct Side {
+    DiskImageReader& reader;
+    std::vector<SectorEntry> sectors;
+    std::vector<unsigned char> data;
+};
+
+// Compares two sectors' data: the count of positions that differ and the
+// first, a byte only one side holds counting as differing.
+void compareData(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b, SectorDiff& diff) {
+    const std::size_t common = std::min(a.size(), b.size());
+    diff.differingBytes = static_cast<int>(std::max(a.size(), b.size()) - common);
+    diff.firstOffset = diff.differingBytes > 0 ? static_cast<int>(common) : -1;
+    for (std::size_t i = common; i-- > 0;) {
+        if (a[i] != b[i]) {
+            ++diff.differingBytes;
+            diff.firstOffset = static_cast<int>(i);
+        }
+    }
+    diff.dataDiffers = diff.differingBytes > 0;
+}
+
+bool readData(DiskImageReader& reader, const SectorEntry& entry, std::vector<unsigned char>& data) {
+    data.resize(static_cast<std::size_t>(entry.available));
+    return reader.readData(entry, data);
+}
+
+class Comparer {
+public:
+    Comparer(DiskImageReader& a, DiskImageReader& b) : a_(a), b_(b) {}
+
+    // The comparison of disk index, which one of the images holds at least.
+    bool disk(int index, DiskDiff& diff) {
+        diff.index = index;
+        diff.inA = index < a_.diskCount();
+        diff.inB = index < b_.diskCount();
+        if (!diff.inA || !diff.inB) return true;
+        if (!a_.selectDisk(index) || !b_.selectDisk(index)) return false;
+        header(diff);
+        const bool shortA = hasShortHeader(a_), shortB = hasShortHeader(b_);
+        for (int t = 0; t < static_cast<int>(kTrackCount); ++t) {
+            const bool inA = isContentTrack(a_, t, shortA), inB = isContentTrack(b_, t, shortB);
+            if (!inA && !inB) continue;
+            TrackDiff track{t, inA && inB ? TrackPresence::Both : inA ? TrackPresence::OnlyInA : TrackPresence::OnlyInB, 0, 0, {}, false};
+            if (inA && listAllSectors(a_, t, sectorsA_) == Lookup::ReadError) return false;
+            if (inB && listAllSectors(b_, t, sectorsB_) == Lookup::ReadError) return false;
+            if (!inA) sectorsA_.clear();
+            if (!inB) sectorsB_.clear();
+            if (!this->track(track)) return false;
+            diff.tracks.push_back(std::move(track));
+        }
+        return true;
+    }
+
+private:
+    void header(DiskDiff& diff) {
+        if (std::strcmp(a_.diskName(), b_.diskName()) != 0) {
+            diff.header.push_back({DiskField::Name, a_.diskName(), b_.diskName(), 0, 0});
+        }
+        auto field = [&](DiskField which, std::uint32_t a, std::uint32_t b) {
+            if (a != b) diff.header.push_back({which, {}, {}, a, b});
+        };
+        field(DiskField::WriteProtect, static_cast<std::uint32_t>(a_.writeProtect()), static_cast<std::uint32_t>(b_.writeProtect()));
+        field(DiskField::MediaType, static_cast<std::uint32_t>(a_.mediaType()), static_cast<std::uint32_t>(b_.mediaType()));
+        field(DiskField::Size, a_.diskSizeField(), b_.diskSizeField());
+    }
+
+    // Pairs the track's sectors: the k-th of an ID in A with the k-th of
+    // that ID in B; then those left, at the same place in their track's file
+    // order, as one sector whose ID changed; the rest are in one image only.
+    bool track(TrackDiff& track) {
+        track.sectorsA = static_cast<int>(sectorsA_.size());
+        track.sectorsB = static_cast<int>(sectorsB_.size());
+        std::vector<int> pairOfA(sectorsA_.size(), -1), pairOfB(sectorsB_.size(), -1);
+        std::map<Key, std::vector<int>> unpairedB;
+        for (std::size_t j = sectorsB_.size(); j-- > 0;) unpairedB[keyOf(sectorsB_[j])].push_back(static_cast<int>(j));
+        for (std::size_t i = 0; i < sectorsA_.size(); ++i) {
+            auto found = unpairedB.find(keyOf(sectorsA_[i]));
+            if (found == unpairedB.end() || found->second.empty()) continue;
+            pairOfA[i] = found->second.back();
+            pairOfB[static_cast<std::size_t>(pairOfA[i])] = static_cast<int>(i);
+            found->second.pop_back();
+        }
+        for (std::size_t i = 0; i < sectorsA_.size() && i < sectorsB_.size(); ++i) {
+            if (pairOfA[i] < 0 && pairOfB[i] < 0) {
+                pairOfA[i] = static_cast<int>(i);
+                pairOfB[i] = static_cast<int>(i);
+            }
+        }
+        // The order of what both hold, by ID: once B's places stop rising
+        // along A's file order, the sectors are stored otherwise.
+        int last = -1;
+        for (std::size_t i = 0; i < sectorsA_.size(); ++i) {
+            if (pairOfA[i] < 0 || keyOf(sectorsA_[i]) != keyOf(sectorsB_[static_cast<std::size_t>(pairOfA[i])])) continue;
+            if (pairOfA[i] < last) track.orderDiffers = true;
+            last = pairOfA[i];
+        }
+
+        std::map<int, int> seenA, seenB;
+        for (std::size_t i = 0; i < sectorsA_.size(); ++i) {
+            SectorDiff diff{SectorState::OnlyInA, sectorsA_[i], {}, seenA[sectorsA_[i].r]++, {}, false, 0, -1};
+            if (pairOfA[i] >= 0 && !compare(diff, sectorsB_[static_cast<std::size_t>(pairOfA[i])])) return false;
+            track.sectors.push_back(std::move(diff));
+        }
+        for (std::size_t j = 0; j < sectorsB_.size(); ++j) {
+            const int repeat = seenB[sectorsB_[j].r]++;
+            if (pairOfB[j] >= 0) continue;
+            track.sectors.push_back({SectorState::OnlyInB, {}, sectorsB_[j], repeat, {}, false, 0, -1});
+        }
+        std::stable_sort(track.sectors.begin(), track.sectors.end(), [](const SectorDiff& x, const SectorDiff& y) {
+            return std::make_tuple(keyOf(x.shown()), x.repeat) < std::make_tuple(keyOf(y.shown()), y.repeat);
+        });
+        return true;
+    }
+
+    // Fills in what differs between A's sector in diff and B's.
+    bool compare(SectorDiff& diff, const SectorEntry& b) {
+        const SectorEntry& a = diff.a;
+        diff.b = b;
+        auto field = [&](SectorField which, int x, int y) {
+            if (x != y) diff.fields.push_back({which, x, y});
+        };
+        field(SectorField::C, a.c, b.c);
+        field(SectorField::H, a.h, b.h);
+        field(SectorField::R, a.r, b.r);
+        field(SectorField::N, a.n, b.n);
+        field(SectorField::Density, a.density, b.density);
+        field(SectorField::Deleted, a.deleted, b.deleted);
+        field(SectorField::Status, a.status, b.status);
+        if (!readData(a_, a, dataA_) || !readData(b_, b, dataB_)) return false;
+        compareData(dataA_, dataB_, diff);
+        if (a.dataSize != b.dataSize && !diff.dataDiffers) {
+            // The same bytes present, but one header says more follow.
+            diff.dataDiffers = true;
+        }
+        diff.state = !diff.fields.empty() ? SectorState::IdOrFlagsDiffer
+                     : diff.dataDiffers   ? SectorState::DataDiffers
+                                          : SectorState::Same;
+        return true;
+    }
+
+    DiskImageReader& a_;
+    DiskImageReader& b_;
+    std::vector<SectorEntry> sectorsA_, sectorsB_;
+    std::vector<unsigned char> dataA_, dataB_;
+};
+
+CutDiff compareCut(const CutResult& a, const CutResult& b) {
+    CutDiff diff{a.cut, a.status, b.status, a.bytesRead, b.bytesRead, 0, -1};
+    const std::size_t length = std::min(a.bytes.size(), b.bytes.size());
+    for (std::size_t i = 0; i < length; ++i) {
+        if (a.bytes[i] == b.bytes[i]) continue;
+        if (diff.firstOffset < 0) diff.firstOffset = static_cast<int>(i);
+        ++diff.differingBytes;
+    }
+    return diff;
+}
+
+// The files of the file systems on disk of both images that are not the
+// same, matched by the path d88cut --files writes them to.
+void compareFiles(DiskImageReader& a, DiskImageReader& b, int disk, std::vector<FileDiff>& out) {
+    a.selectDisk(disk);
+    const std::optional<FileSystemReport> filesA = reportFileSystem(a);
+    b.selectDisk(disk);
+    const std::optional<FileSystemReport> filesB = reportFileSystem(b);
+    std::map<std::string, const FileReport*> inB;
+    if (filesB) {
+        for (const FileReport& f : filesB->files) inB.emplace(f.outputPath, &f);
+    }
+    if (filesA) {
+        for (const FileReport& f : filesA->files) {
+            const auto other = inB.find(f.outputPath);
+            const auto sizeA = static_cast<std::int64_t>(f.data.bytes.size());
+            if (other == inB.end()) {
+                out.push_back({disk, f.outputPath, FilePresence::OnlyInA, sizeA, -1, 0, -1});
+                continue;
+            }
+            const std::vector<unsigned char>& x = f.data.bytes;
+            const std::vector<unsigned char>& y = other->second->data.bytes;
+            FileDiff diff{disk, f.outputPath, FilePresence::Both, sizeA, static_cast<std::int64_t>(y.size()), 0, -1};
+            const std::size_t common = std::min(x.size(), y.size());
+            for (std::size_t i = 0; i < common; ++i) {
+                if (x[i] == y[i]) continue;
+                if (diff.firstOffset < 0) diff.firstOffset = static_cast<std::int64_t>(i);
+                ++diff.differingBytes;
+            }
+            if (diff.firstOffset < 0 && x.size() != y.size()) diff.firstOffset = static_cast<std::int64_t>(common);
+            inB.erase(other);
+            if (diff.firstOffset >= 0) out.push_back(diff);
+        }
+    }
+    if (filesB) {
+        for (const FileReport& f : filesB->files) {
+            if (inB.count(f.outputPath) != 0) {
+                out.push_back({disk, f.outputPath, FilePresence::OnlyInB, -1, static_cast<std::int64_t>(f.data.bytes.size()), 0, -1});
+            }
+        }
+    }
+}
+
+}  // namespace
+
+int TrackDiff::sameSectors() const {
+    return static_cast<int>(std::count_if(sectors.begin(), sectors.end(), [](const SectorDiff& s) { return s.state == SectorState::Same; }));
+}
+
+bool TrackDiff::differs() const {
+    return presence != TrackPresence::Both ||
+           std::any_of(sectors.begin(), sectors.end(), [](const SectorDiff& s) { return s.state != SectorState::Same; });
+}
+
+bool DiskDiff::differs() const {
+    return !inA || !inB || !header.empty() || std::any_of(tracks.begin(), tracks.end(), [](const TrackDiff& t) { return t.differs(); });
+}
+
+bool DiffReport::differs() const {
+    return std::any_of(disks.begin(), disks.end(), [](const DiskDiff& d) { return d.differs(); }) ||
+           std::any_of(cuts.begin(), cuts.end(), [](const CutDiff& c) { return c.differs(); }) || !files.empty();
+}
+
+DiffReport compareImages(DiskImageReader& a, DiskImageReader& b, const std::string& nameA, const std::string& nameB) {
+    DiffReport report{{nameA, ImageStatus::Ok, {}, a.diskCount()}, {nameB, ImageStatus::Ok, {}, b.diskCount()}, {}, {}, {}};
+    auto failed = [&] {
+        for (auto [reader, side] : {std::pair{&a, &report.a}, std::pair{&b, &report.b}}) {
+            if (reader->error()) {
+                side->status = ImageStatus::CannotRead;
+                side->error = reader->error();
+            }
+        }
+        report.disks.clear();
+        report.cuts.clear();
+        report.files.clear();
+        return report;
+    };
+    if (a.error() || b.error()) return failed();
+    Comparer comparer(a, b);
+    for (int d = 0; d < std::max(a.diskCount(), b.diskCount()); ++d) {
+        DiskDiff disk{};
+        if (!comparer.disk(d, disk)) return failed();
+        report.disks.push_back(std::move(disk));
+    }
+    const std::vector<CutResult> cutsA = runCuts(a), cutsB = runCuts(b);
+    if (a.error() || b.error()) return failed();
+    for (std::size_t i = 0; i < cutsA.size() && i < cutsB.size(); ++i) report.cuts.push_back(compareCut(cutsA[i], cutsB[i]));
+    for (int d = 0; d < std::min(a.diskCount(), b.diskCount()); ++d) compareFiles(a, b, d, report.files);
+    if (a.error() || b.error()) return failed();
+    return report;
+}
+
+DiffReport diffFailure(const DiffSide& a, const DiffSide& b) { return {a, b, {}, {}, {}}; }
+
+}  // namespace d88

@@ -1,0 +1,120 @@
+// The comparison of two images, disk by disk, decided once and rendered as
+// text, JSON or an SVG map of one disk: which header fields differ, which
+// tracks only one image has, what became of each sector, and which cuts of
+// d88cut differ. Renderers read only this, never the images.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "CutRun.h"
+#include "DiskImageReader.h"
+#include "ImageReport.h"
+
+namespace d88 {
+
+enum class SectorState {
+    Same,
+    DataDiffers,      // the IDs and flags agree, the data does not
+    IdOrFlagsDiffer,  // C, H, R, N, density, deleted mark or status differ (the data may too)
+    OnlyInA,
+    OnlyInB,
+};
+
+// A sector header field: the ID's four and the three flag bytes. The count
+// of sectors (0x04) follows from the track and is not compared.
+enum class SectorField { C, H, R, N, Density, Deleted, Status };
+
+struct FieldChange {
+    SectorField field;
+    int a, b;
+};
+
+struct SectorDiff {
+    SectorState state;
+    SectorEntry a, b;                 // a unless OnlyInB, b unless OnlyInA
+    int repeat;                       // earlier sectors of the same number on its side (the map's column)
+    std::vector<FieldChange> fields;  // for IdOrFlagsDiffer
+    bool dataDiffers;
+    int differingBytes;  // positions that differ, a byte only one side holds included
+    int firstOffset;     // the first of them, -1 when none
+    // The ID the lines name it by: A's, or B's when only B has it.
+    const SectorEntry& shown() const { return state == SectorState::OnlyInB ? b : a; }
+};
+
+enum class TrackPresence { Both, OnlyInA, OnlyInB };
+
+struct TrackDiff {
+    int index;
+    TrackPresence presence;
+    int sectorsA, sectorsB;
+    std::vector<SectorDiff> sectors;  // every sector of either side, by ID, then file order
+    bool orderDiffers;                // sectors both hold are stored in another order: not a difference
+    int sameSectors() const;
+    bool differs() const;
+};
+
+enum class DiskField { Name, WriteProtect, MediaType, Size };
+
+struct DiskFieldChange {
+    DiskField field;
+    std::string nameA, nameB;  // for Name
+    std::uint32_t a, b;        // for the others
+};
+
+struct DiskDiff {
+    int index;
+    bool inA, inB;
+    std::vector<DiskFieldChange> header;
+    std::vector<TrackDiff> tracks;  // every track present in either, by index; none unless in both
+    bool differs() const;
+};
+
+struct CutDiff {
+    Cut cut;
+    CutStatus statusA, statusB;
+    int bytesReadA, bytesReadB;
+    int differingBytes;  // of the files' bytes
+    int firstOffset;     // -1 when none
+    bool differs() const { return statusA != statusB || bytesReadA != bytesReadB || differingBytes > 0; }
+};
+
+// A file of a disk's file system, by its output path, that is not the same
+// in both images.
+enum class FilePresence { OnlyInA, OnlyInB, Both };
+
+struct FileDiff {
+    int disk;
+    std::string path;
+    FilePresence presence;
+    std::int64_t sizeA, sizeB;       // the files as written, -1 for the side without it
+    std::int64_t differingBytes;     // of the bytes both have
+    std::int64_t firstOffset;        // of a byte that differs, or where one file ends; -1 when none
+};
+
+struct DiffSide {
+    std::string path;
+    ImageStatus status;
+    std::error_code error;
+    int disks;
+};
+
+struct DiffReport {
+    DiffSide a, b;
+    std::vector<DiskDiff> disks;  // disk 0 to the last disk of either
+    std::vector<CutDiff> cuts;    // every cut, from each image's first disk
+    std::vector<FileDiff> files;  // the files that differ, disk by disk, in A's directory order then B's
+    bool ok() const { return a.status == ImageStatus::Ok && b.status == ImageStatus::Ok; }
+    bool differs() const;
+};
+
+// Compares the images the two readers read.
+DiffReport compareImages(DiskImageReader& a, DiskImageReader& b, const std::string& nameA, const std::string& nameB);
+
+// The report of a comparison that could not be made: side A or B, or both,
+// could not be opened (their error is set).
+DiffReport diffFailure(const DiffSide& a, const DiffSide& b);
+
+}  // namespace d88

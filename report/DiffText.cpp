@@ -1,0 +1,170 @@
+#include "DiffText.h"
+
+#include <cstdio>
+
+#include "Printable.h"
+
+namespace d88 {
+namespace {
+
+std::string hex2(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(value));
+    return text;
+}
+
+}  // namespace
+
+std::string sectorId(const SectorEntry& e) {
+    return std::to_string(e.c) + "/" + std::to_string(e.h) + "/" + std::to_string(e.r) + "/" + std::to_string(e.n);
+}
+
+namespace {
+
+std::string id(const SectorEntry& e) { return sectorId(e); }
+
+std::string bytes(int count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
+
+std::string dataText(const SectorDiff& s) {
+    std::string text = "data differs: " + bytes(s.differingBytes) +
+                       (s.firstOffset >= 0 ? ", first at offset " + std::to_string(s.firstOffset) : "");
+    if (s.a.dataSize != s.b.dataSize) {
+        text += "; data size " + std::to_string(s.a.dataSize) + " in A, " + std::to_string(s.b.dataSize) + " in B";
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string sectorDiffText(const SectorDiff& s) {
+    switch (s.state) {
+        case SectorState::Same: return "";
+        case SectorState::OnlyInA: return "only in A";
+        case SectorState::OnlyInB: return "only in B";
+        case SectorState::DataDiffers: return dataText(s);
+        case SectorState::IdOrFlagsDiffer: break;
+    }
+    std::string text;
+    bool idChanged = false;
+    for (const FieldChange& f : s.fields) {
+        const bool idField = f.field == SectorField::C || f.field == SectorField::H || f.field == SectorField::R ||
+                             f.field == SectorField::N;
+        if (idField) {
+            idChanged = true;
+            continue;
+        }
+        text += (text.empty() ? "" : "; ") + std::string(sectorFieldName(f.field)) + " " +
+                hex2(static_cast<std::uint32_t>(f.a)) + " in A, " + hex2(static_cast<std::uint32_t>(f.b)) + " in B";
+    }
+    if (idChanged) text = "ID " + id(s.a) + " in A, " + id(s.b) + " in B" + (text.empty() ? "" : "; " + text);
+    if (s.dataDiffers) text += "; " + dataText(s);
+    return text;
+}
+
+std::string diskFieldText(const DiskFieldChange& f) {
+    switch (f.field) {
+        case DiskField::Name: return "name " + quoted(f.nameA) + " in A, " + quoted(f.nameB) + " in B";
+        case DiskField::WriteProtect: return "write-protect " + hex2(f.a) + " in A, " + hex2(f.b) + " in B";
+        case DiskField::MediaType: return "media type " + hex2(f.a) + " in A, " + hex2(f.b) + " in B";
+        case DiskField::Size: return "size " + std::to_string(f.a) + " in A, " + std::to_string(f.b) + " in B";
+    }
+    return "";
+}
+
+namespace {
+
+const char* statusWord(CutStatus status) {
+    switch (status) {
+        case CutStatus::Whole: return "whole";
+        case CutStatus::Short: return "short";
+        case CutStatus::NotWritten: return "not written";
+    }
+    return "";
+}
+
+std::string cutText(const CutDiff& c) {
+    std::string text = "cut " + std::string(c.cut.name) + ": ";
+    if (c.statusA != c.statusB || c.bytesReadA != c.bytesReadB) {
+        auto side = [](CutStatus status, int read) {
+            return std::string(statusWord(status)) + (status == CutStatus::Short ? " (" + std::to_string(read) + " bytes read)" : "");
+        };
+        text += side(c.statusA, c.bytesReadA) + " in A, " + side(c.statusB, c.bytesReadB) + " in B";
+        if (c.differingBytes > 0) text += "; ";
+    }
+    if (c.differingBytes > 0) {
+        text += bytes(c.differingBytes) + (c.differingBytes == 1 ? " differs" : " differ") + " in the file, first at offset " + std::to_string(c.firstOffset);
+    }
+    return text;
+}
+
+std::string fileText(const FileDiff& f) {
+    std::string text = "disk " + std::to_string(f.disk) + " file " + f.path + ": ";
+    if (f.presence == FilePresence::OnlyInA) return text + "only in A";
+    if (f.presence == FilePresence::OnlyInB) return text + "only in B";
+    if (f.sizeA != f.sizeB) {
+        text += std::to_string(f.sizeA) + " bytes in A, " + std::to_string(f.sizeB) + " in B";
+        if (f.differingBytes > 0) text += "; ";
+    }
+    if (f.differingBytes > 0) {
+        text += std::to_string(f.differingBytes) + (f.differingBytes == 1 ? " byte differs" : " bytes differ") +
+                ", first at offset " + std::to_string(f.firstOffset);
+    }
+    return text;
+}
+
+}  // namespace
+
+const char* sectorFieldName(SectorField field) {
+    switch (field) {
+        case SectorField::C: return "c";
+        case SectorField::H: return "h";
+        case SectorField::R: return "r";
+        case SectorField::N: return "n";
+        case SectorField::Density: return "density";
+        case SectorField::Deleted: return "deleted";
+        case SectorField::Status: return "status";
+    }
+    return "";
+}
+
+const char* diskFieldName(DiskField field) {
+    switch (field) {
+        case DiskField::Name: return "name";
+        case DiskField::WriteProtect: return "write_protect";
+        case DiskField::MediaType: return "media_type";
+        case DiskField::Size: return "size_field";
+    }
+    return "";
+}
+
+std::string renderDiffText(const DiffReport& report) {
+    std::string out;
+    for (const DiskDiff& disk : report.disks) {
+        const std::string prefix = "disk " + std::to_string(disk.index);
+        if (!disk.inA || !disk.inB) {
+            out += prefix + ": only in " + (disk.inA ? "A" : "B") + "\n";
+            continue;
+        }
+        for (const DiskFieldChange& f : disk.header) out += prefix + ": " + diskFieldText(f) + "\n";
+        for (const TrackDiff& track : disk.tracks) {
+            const std::string at = prefix + " track " + std::to_string(track.index) + ": ";
+            if (track.presence != TrackPresence::Both) {
+                const bool inA = track.presence == TrackPresence::OnlyInA;
+                const int count = inA ? track.sectorsA : track.sectorsB;
+                out += at + "only in " + (inA ? "A" : "B") + " (" + std::to_string(count) + (count == 1 ? " sector)\n" : " sectors)\n");
+                continue;
+            }
+            for (const SectorDiff& s : track.sectors) {
+                if (s.state != SectorState::Same) out += at + "sector " + id(s.shown()) + ": " + sectorDiffText(s) + "\n";
+            }
+            if (track.orderDiffers) out += at + "sectors stored in another order (not counted as a difference)\n";
+        }
+    }
+    for (const CutDiff& c : report.cuts) {
+        if (c.differs()) out += cutText(c) + "\n";
+    }
+    for (const FileDiff& f : report.files) out += fileText(f) + "\n";
+    return out;
+}
+
+}  // namespace d88

@@ -1,0 +1,47 @@
+// The hashes an image report carries: of the image file, of each disk as a
+// standalone one-disk file would hold it, of each cut's file and each file of
+// a disk's file system, and each disk's content digest. Computed once, into the report, by addHashes (the d88hash
+// library); the renderings only show them.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include "ByteSource.h"
+#include "DiskImageReader.h"
+#include "Hashes.h"
+
+namespace d88 {
+
+struct DiskHashes {
+    HashSet bytes;  // from its offset to its offset plus its size field, clamped to the file
+    // SHA-1 over its sectors alone, in an order that does not depend on how
+    // the file stores them (the README gives the byte sequence).
+    std::array<unsigned char, 20> content{};
+    // The same bytes with the write-protect byte 0, when asked for and the
+    // byte is not 0.
+    std::optional<HashSet> writeProtectCleared;
+    std::vector<HashSet> files;  // of the files of its file system, as they are written
+};
+
+struct ImageHashes {
+    HashSet file;
+    std::vector<DiskHashes> disks;              // as ImageReport::disks
+    std::vector<std::optional<HashSet>> cuts;   // as ImageReport::cuts; none for a cut not written
+};
+
+struct ImageReport;
+
+// Computes the hashes of an image report that could be read, from the source
+// the reader reads and through the reader. withWriteProtectCleared also
+// hashes each disk whose write-protect byte is not 0 as if it were. A read
+// error makes the report one of an image that cannot be read.
+void addHashes(ImageReport& image, DiskImageReader& reader, ByteSource& source, bool withWriteProtectCleared);
+
+// The content digest of the reader's disk index; the error when the image
+// could not be read.
+std::error_code contentDigest(DiskImageReader& reader, int index, std::array<unsigned char, 20>& digest);
+
+}  // namespace d88

@@ -1,0 +1,267 @@
+// d88diff on images the image builder makes: each edit reported as exactly
+// that edit, with cmp's and diff's exit status; its JSON, its map, and the
+// comparison of an image that cannot be read.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DiffReport.h"
+#include "FailingSource.h"
+#include "FsImageBuilder.h"
+#include "ImageBuilder.h"
+#include "MemorySource.h"
+#include "RunProgram.h"
+#include "TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using d88test::DiskSpec;
+using d88test::SectorSpec;
+using d88test::standardDisk;
+using nlohmann::json;
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+SectorSpec& sector(DiskSpec& disk, int track, int r) {
+    for (SectorSpec& s : disk.tracks[track].sectors) {
+        if (s.r == r) return s;
+    }
+    throw std::logic_error("no such sector");
+}
+
+class DiffTest : public ::testing::Test {
+protected:
+    std::string a() const { return dir.file("a.d88"); }
+    std::string b() const { return dir.file("b.d88"); }
+
+    d88test::Result diff(const std::vector<std::string>& args) {
+        return d88test::runProgram(d88test::programPath(D88DIFF_PATH), args, dir.path(), dir);
+    }
+
+    void write(const std::vector<DiskSpec>& first, const std::vector<DiskSpec>& second) {
+        d88test::writeFile(a(), d88test::buildImage(first));
+        d88test::writeFile(b(), d88test::buildImage(second));
+    }
+
+    d88test::TempDir dir;
+};
+
+TEST_F(DiffTest, EachEditIsReportedAsExactlyThatEdit) {
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<DiskSpec>&)> edit;  // of B, a copy of A's one standard disk
+        int status;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"one data byte", [](auto& d) { sector(d[0], 10, 3).data[17] ^= 0xFF; }, 1,
+         {"disk 0 track 10: sector 5/0/3/1: data differs: 1 byte, first at offset 17"}},
+        {"one data byte a cut reads", [](auto& d) { sector(d[0], 5, 3).data[17] ^= 0xFF; }, 1,
+         {"disk 0 track 5: sector 2/1/3/1: data differs: 1 byte, first at offset 17",
+          "cut PROG: 1 byte differs in the file, first at offset 20753"}},
+        {"a moved sector",
+         [](auto& d) {
+             auto& sectors = d[0].tracks[10].sectors;
+             std::rotate(sectors.begin() + 2, sectors.begin() + 3, sectors.end());
+         },
+         0, {"disk 0 track 10: sectors stored in another order (not counted as a difference)"}},
+        {"a removed track", [](auto& d) { d[0].tracks.erase(20); }, 1,
+         {"disk 0: size 348848 in A, 344496 in B", "disk 0 track 20: only in A (16 sectors)"}},
+        {"a removed sector",
+         [](auto& d) {
+             auto& sectors = d[0].tracks[10].sectors;
+             sectors.erase(sectors.begin() + 8);
+         },
+         1, {"disk 0: size 348848 in A, 348576 in B", "disk 0 track 10: sector 5/0/9/1: only in A"}},
+        {"a renamed disk", [](auto& d) { d[0].name = {'O', 'T', 'H', 'E', 'R'}; }, 1,
+         {"disk 0: name \"SAMPLE\" in A, \"OTHER\" in B"}},
+        {"the write-protect byte", [](auto& d) { d[0].writeProtect = 0x10; }, 1,
+         {"disk 0: write-protect 0x00 in A, 0x10 in B"}},
+        {"a changed status byte", [](auto& d) { sector(d[0], 10, 5).status = 0x10; }, 1,
+         {"disk 0 track 10: sector 5/0/5/1: status 0x00 in A, 0x10 in B"}},
+        {"a changed ID", [](auto& d) { sector(d[0], 10, 7).r = 0x20; }, 1,
+         {"disk 0 track 10: sector 5/0/7/1: ID 5/0/7/1 in A, 5/0/32/1 in B"}},
+        {"a second disk added", [](auto& d) { d.push_back(standardDisk("TWO")); }, 1, {"disk 1: only in B"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<DiskSpec> edited = {standardDisk()};
+        c.edit(edited);
+        write({standardDisk()}, edited);
+        const d88test::Result result = diff({a(), b()});
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(lines(result.out), c.lines);
+        EXPECT_EQ(result.err, "");
+        const json parsed = json::parse(diff({"--json", a(), b()}).out);
+        EXPECT_EQ(parsed["differs"], c.status == 1);
+    }
+}
+
+// Files of a disk's file system, matched by the path d88cut --files gives
+// them: one changed in a byte, one added.
+TEST_F(DiffTest, FilesOfAFileSystemThatDifferAreNamed) {
+    using d88test::Bytes;
+    auto disk = [](bool edited) {
+        d88test::N88Disk n88;
+        const Bytes one(256 * 3, 0x11);
+        Bytes two(256 * 2, 0x22);
+        if (edited) two[300] = 0x23;
+        n88.add(d88test::field(Bytes{'O', 'N', 'E'}, 6), d88test::field(Bytes{}, 3), 0x00, one);
+        n88.add(d88test::field(Bytes{'T', 'W', 'O'}, 6), d88test::field(Bytes{}, 3), 0x00, two);
+        if (edited) n88.add(d88test::field(Bytes{'T', 'H', 'R', 'E', 'E'}, 6), d88test::field(Bytes{}, 3), 0x00, Bytes(100, 0x33));
+        return n88.build();
+    };
+    write({disk(false)}, {disk(true)});
+    const d88test::Result result = diff({a(), b()});
+    EXPECT_EQ(result.status, 1);
+    const std::vector<std::string> out = lines(result.out);
+    EXPECT_NE(std::find(out.begin(), out.end(), "disk 0 file TWO: 1 byte differs, first at offset 300"), out.end()) << result.out;
+    EXPECT_NE(std::find(out.begin(), out.end(), "disk 0 file THREE: only in B"), out.end()) << result.out;
+    EXPECT_EQ(std::count_if(out.begin(), out.end(), [](const std::string& l) { return l.find(" file ") != std::string::npos; }), 2);
+    const json files = json::parse(diff({"--json", a(), b()}).out)["files"];
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0]["output_name"], "TWO");
+    EXPECT_EQ(files[0]["state"], "data_differs");
+    EXPECT_EQ(files[0]["first_offset"], 300);
+    EXPECT_EQ(files[1]["output_name"], "THREE");
+    EXPECT_EQ(files[1]["state"], "only_in_b");
+    EXPECT_TRUE(files[1]["size_a"].is_null());
+    EXPECT_EQ(files[1]["size_b"], 256);
+}
+
+TEST_F(DiffTest, TheJsonGivesEachDifferenceWithItsPlace) {
+    std::vector<DiskSpec> edited = {standardDisk()};
+    sector(edited[0], 10, 3).data[17] ^= 0xFF;
+    sector(edited[0], 10, 3).data[200] ^= 0xFF;
+    edited[0].tracks.erase(20);
+    write({standardDisk()}, edited);
+    const d88test::Result result = diff({"--json", a(), b()});
+    EXPECT_EQ(result.status, 1);
+    const json parsed = json::parse(result.out);
+    EXPECT_EQ(parsed["program"], "d88diff");
+    EXPECT_EQ(parsed["a"]["path"]["text"], a());
+    const json& disk = parsed["disks"].at(0);
+    EXPECT_EQ(disk["header"], json::array({{{"field", "size_field"}, {"a", 348848}, {"b", 344496}}}));
+    ASSERT_EQ(disk["tracks"].size(), 2u);
+    const json& ten = disk["tracks"][0];
+    EXPECT_EQ(ten["index"], 10);
+    EXPECT_EQ(ten["same_sectors"], 15);
+    ASSERT_EQ(ten["sectors"].size(), 1u);
+    EXPECT_EQ(ten["sectors"][0]["state"], "data_differs");
+    EXPECT_EQ(ten["sectors"][0]["a"]["r"], 3);
+    EXPECT_EQ(ten["sectors"][0]["data"], json({{"differing_bytes", 2}, {"first_offset", 17}}));
+    EXPECT_EQ(disk["tracks"][1]["index"], 20);
+    EXPECT_EQ(disk["tracks"][1]["presence"], "only_in_a");
+    EXPECT_TRUE(parsed["cuts"].empty());
+}
+
+TEST_F(DiffTest, IdenticalImagesSayNothingAndTroubleGivesTwo) {
+    write({standardDisk()}, {standardDisk()});
+    const d88test::Result same = diff({a(), b()});
+    EXPECT_EQ(same.status, 0);
+    EXPECT_EQ(same.out, "");
+    EXPECT_EQ(same.err, "");
+
+    const std::string missing = dir.file("missing.d88");
+    const std::string usage = "Usage: " + d88test::programPath(D88DIFF_PATH) + " [--json] [--map FILE [--disk N]] A B\n";
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int status;
+        std::string out, err;
+    };
+    std::vector<Case> cases = {
+        {"a missing image", {a(), missing}, 2, "", "d88diff: " + missing + ": cannot open: No such file or directory\n"},
+        {"both missing", {missing, missing}, 2, "",
+         "d88diff: " + missing + ": cannot open: No such file or directory\nd88diff: " + missing +
+             ": cannot open: No such file or directory\n"},
+        {"one image", {a()}, 2, "", usage},
+        {"three images", {a(), b(), a()}, 2, "", usage},
+        {"--disk without --map", {"--disk", "1", a(), b()}, 2, "", usage},
+        {"a disk that is no number", {"--map", "m.svg", "--disk", "x", a(), b()}, 2, "", usage},
+        {"JSON and the map on standard output", {"--json", "--map", "-", a(), b()}, 2, "", usage},
+        {"an unknown option", {"--jsn", a(), b()}, 2, "", usage},
+        {"an option after --", {"--", "--json", a()}, 2, "", "d88diff: --json: cannot open: No such file or directory\n"},
+        {"version", {"--version"}, 0, "d88diff " D88_VERSION "\n", ""},
+    };
+#ifndef _WIN32
+    // Windows refuses to open a directory with its own words.
+    cases.push_back({"a directory", {a(), dir.path().string()}, 2, "", "d88diff: " + dir.path().string() + ": cannot open: Is a directory\n"});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const d88test::Result result = diff(c.args);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+    }
+    const d88test::Result help = diff({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind(usage, 0), 0u);
+    // The JSON still says which image could not be opened.
+    const json parsed = json::parse(diff({"--json", a(), missing}).out);
+    EXPECT_EQ(parsed["b"]["status"], "cannot_open");
+    EXPECT_FALSE(parsed.contains("disks"));
+}
+
+int count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) ++n;
+    return n;
+}
+
+TEST_F(DiffTest, TheMapShowsOneDisksDifferencesAndIsNeverWrittenOverAnImage) {
+    std::vector<DiskSpec> edited = {standardDisk(), standardDisk("TWO")};
+    sector(edited[0], 10, 3).data[17] ^= 0xFF;
+    edited[0].tracks.erase(20);
+    write({standardDisk()}, edited);
+    const d88test::Result result = diff({"--map", "diff.svg", a(), b()});
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(result.out, diff({a(), b()}).out);
+    const std::string svg = d88test::fileText(dir.file("diff.svg"));
+    EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
+    EXPECT_EQ(count(svg, "<title>track "), 79 * 16 + 1) << "a cell per sector, one row for the track only in A";
+    EXPECT_EQ(count(svg, "<title>track 10: sector 5/0/3/1: data differs: 1 byte, first at offset 17</title>"), 1);
+    EXPECT_EQ(count(svg, "<title>track 20: only in A (16 sectors)</title>"), 1);
+    EXPECT_NE(svg.find("size 348848 in A, 344496 in B"), std::string::npos);
+    EXPECT_EQ(svg.find("ID or flags differ"), std::string::npos) << "the legend names only the states present";
+    EXPECT_EQ(svg.find("<script"), std::string::npos);
+
+    const d88test::Result second = diff({"--map", "-", "--disk", "1", a(), b()});
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.out.find("this disk is only in B"), std::string::npos);
+    EXPECT_EQ(second.out.rfind("<?xml", 0), 0u) << "the map alone on standard output";
+
+    const d88test::Bytes before = d88test::readFile(b());
+    const d88test::Result over = diff({"--map", b(), a(), b()});
+    EXPECT_EQ(over.status, 2);
+    EXPECT_EQ(over.err, "d88diff: " + b() + ": is the image being read\n");
+    EXPECT_EQ(d88test::readFile(b()), before);
+}
+
+TEST(DiffReport, AnImageThatCannotBeReadStopsTheComparison) {
+    const d88test::Bytes image = d88test::buildImage({standardDisk()});
+    d88::MemorySource good(image.data(), image.size());
+    d88test::FailingSource bad(image, 200000);
+    d88::DiskImageReader a(good), b(bad);
+    const d88::DiffReport report = d88::compareImages(a, b, "a.d88", "b.d88");
+    EXPECT_FALSE(report.ok());
+    EXPECT_EQ(report.a.status, d88::ImageStatus::Ok);
+    EXPECT_EQ(report.b.status, d88::ImageStatus::CannotRead);
+    EXPECT_EQ(report.b.error, std::errc::io_error);
+    EXPECT_TRUE(report.disks.empty());
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+#include "DiffCommand.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DiffJson.h"
+#include "DiffMap.h"
+#include "DiffReport.h"
+#include "DiffText.h"
+#include "FileSource.h"
+#include "OutputFile.h"
+#include "Printable.h"
+#include "ProgramOutput.h"
+
+namespace d88 {
+namespace {
+
+constexpr int kSame = 0;
+constexpr int kDiffers = 1;
+constexpr int kTrouble = 2;
+
+const char* const kHelp =
+    "Compares two D88 disk images disk by disk and says what differs: the header\n"
+    "fields (name, write-protect, media type, size), tracks present in one only, and\n"
+    "per sector whether its data, its ID or flags differ or it is in one image only;\n"
+    "then which cuts of d88cut differ. Prints nothing when the images agree.\n"
+    "Exit status: 0 when nothing differs (the order of sectors within a track aside),\n"
+    "1 when anything does, 2 for trouble.\n"
+    "  --json      one JSON document instead of the text\n"
+    "  --map FILE  also write an SVG map of the differences of one disk to FILE\n"
+    "              (- for standard output, in place of the text)\n"
+    "  --disk N    the disk the map shows, numbered from 0 as d88info does (default 0)\n"
+    "  --          ends the options: every argument after it is an image\n"
+    "  --help      this text\n"
+    "  --version   the program's version\n";
+
+struct Options {
+    bool json = false;
+    const char* map = nullptr;
+    int disk = 0;
+    bool diskGiven = false;
+    std::vector<const char*> images;
+};
+
+bool parse(int argc, char** argv, Options& options) {
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (optionsEnded || arg[0] != '-' || arg[1] == '\0') {
+            options.images.push_back(arg);
+        } else if (std::strcmp(arg, "--") == 0) {
+            optionsEnded = true;
+        } else if (std::strcmp(arg, "--json") == 0) {
+            options.json = true;
+        } else if (std::strcmp(arg, "--map") == 0) {
+            if (i + 1 >= argc || options.map != nullptr) return false;
+            options.map = argv[++i];
+        } else if (std::strcmp(arg, "--disk") == 0) {
+            if (i + 1 >= argc || options.diskGiven || !parseDisk(argv[++i], options.disk)) return false;
+            options.diskGiven = true;
+        } else {
+            return false;
+        }
+    }
+    const bool mapToStdout = options.map != nullptr && std::strcmp(options.map, "-") == 0;
+    return options.images.size() == 2 && !(options.json && mapToStdout) && (options.map != nullptr || !options.diskGiven);
+}
+
+bool writeMap(const char* target, const Options& options, const DiffReport& report) {
+    const std::string svg = renderDiffMap(report, options.disk);
+    if (std::strcmp(target, "-") == 0) {
+        std::fwrite(svg.data(), 1, svg.size(), stdout);
+        return true;
+    }
+    // Neither image is ever written over, under whatever name.
+    std::vector<FileIdentity> images;
+    for (const char* path : options.images) {
+        FileIdentity identity;
+        if (identityOfPath(path, identity)) images.push_back(identity);
+    }
+    std::string reason;
+    if (writeMapFile(target, reinterpret_cast<const unsigned char*>(svg.data()), svg.size(), images, reason)) return true;
+    std::fprintf(stderr, "d88diff: %s: %s\n", printable(target).c_str(), reason.c_str());
+    return false;
+}
+
+}  // namespace
+
+int runDiffCommand(int argc, char** argv) {
+    const std::string program = programName(argc, argv, "d88diff");
+    const std::string usage = "Usage: " + program + " [--json] [--map FILE [--disk N]] A B\n";
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::printf("%s%s", usage.c_str(), kHelp);
+            return flushedStdout("d88diff") ? kSame : kTrouble;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("d88diff %s\n", D88_VERSION);
+            return flushedStdout("d88diff") ? kSame : kTrouble;
+        }
+    }
+    Options options;
+    if (!parse(argc, argv, options)) {
+        std::fputs(usage.c_str(), stderr);
+        return kTrouble;
+    }
+
+    std::unique_ptr<FileSource> sources[2];
+    DiffSide sides[2];
+    bool opened = true;
+    for (int i = 0; i < 2; ++i) {
+        const char* path = options.images[static_cast<std::size_t>(i)];
+        std::error_code error;
+        sources[i] = openImageFile(path, error);
+        sides[i] = {path, sources[i] ? ImageStatus::Ok : ImageStatus::CannotOpen, error, 0};
+        if (!sources[i]) {
+            std::fprintf(stderr, "d88diff: %s: cannot open: %s\n", printable(path).c_str(), error.message().c_str());
+            opened = false;
+        }
+    }
+    DiffReport report = diffFailure(sides[0], sides[1]);
+    if (opened) {
+        DiskImageReader a(*sources[0]), b(*sources[1]);
+        report = compareImages(a, b, options.images[0], options.images[1]);
+        for (const DiffSide* side : {&report.a, &report.b}) {
+            if (side->status == ImageStatus::CannotRead) {
+                std::fprintf(stderr, "d88diff: %s: cannot read: %s\n", printable(side->path).c_str(),
+                             side->error.message().c_str());
+            }
+        }
+    }
+
+    const bool mapToStdout = options.map != nullptr && std::strcmp(options.map, "-") == 0;
+    if (options.json) {
+        const std::string json = renderDiffJson(report);
+        std::fwrite(json.data(), 1, json.size(), stdout);
+    } else if (report.ok() && !mapToStdout) {
+        const std::string text = renderDiffText(report);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+    }
+    bool trouble = !report.ok();
+    if (report.ok() && options.map != nullptr && !writeMap(options.map, options, report)) trouble = true;
+    if (!flushedStdout("d88diff")) trouble = true;
+    if (trouble) return kTrouble;
+    return report.differs() ? kDiffers : kSame;
+}
+
+}  // namespace d88
