@@ -14,11 +14,6 @@
 namespace d88 {
 namespace {
 
-// Okabe-Ito colours, told apart with the common forms of colour-blindness;
-// vermillion is kept for the first unread sector of a run.
-const char* const kCutColours[] = {"#E69F00", "#56B4E9", "#009E73", "#F0E442", "#0072B2", "#CC79A7"};
-static_assert(std::size(kCutColours) == kPaletteSize, "a colour for every palette index");
-constexpr const char* kUnreadColour = "#D55E00";
 
 std::string hex(std::int64_t value) {
     char text[24];

@@ -95,12 +95,12 @@ private:
         }
         const std::vector<int> colours = chooseColours(tracks);
         for (std::size_t i = 0; i < fs_.files.size(); ++i) {
-            model_.runs.push_back({"#" + std::to_string(i + 1) + " " + fs_.files[i].outputPath, colours[i]});
+            model_.runs.push_back({"#" + std::to_string(i + 1) + " " + fs_.files[i].outputPath, std::to_string(i + 1), colours[i]});
             noteEntry(listing.entries[fs_.files[i].entry], std::nullopt);
         }
         for (std::size_t e = 0; e < listing.entries.size(); ++e) {
             if (listing.entries[e].type != d88fs::FileType::Directory) continue;
-            model_.runs.push_back({fs_.paths[e] + "/", -1});
+            model_.runs.push_back({fs_.paths[e] + "/", "", -1});
             noteEntry(listing.entries[e], CellState::Directory);
         }
     }
@@ -185,7 +185,10 @@ private:
                 key.repeat = track->second->sectors[place].repeat;
             }
             const auto column = layout_.columnOf.find(key);
-            if (column != layout_.columnOf.end()) model_.unread.push_back({static_cast<int>(i), at.track, column->second});
+            const bool found = data.reason == StopReason::SectorShort || data.reason == StopReason::DataCutOff;
+            if (column != layout_.columnOf.end()) {
+                model_.unread.push_back({static_cast<int>(i), at.track, column->second, found ? data.stopped.index : -1});
+            }
         }
     }
 

@@ -111,26 +111,33 @@ MapRow presentRow(int index, const TrackReport& track, const ColumnLayout& layou
     return row;
 }
 
-// The disk map: the cuts of the first disk.
+const std::vector<CutResult>& noCuts() {
+    static const std::vector<CutResult> none;
+    return none;
+}
+
+// The disk map: the cuts, which read the first disk alone.
 class ModelBuilder {
 public:
-    ModelBuilder(const ImageReport& image, MapModel& model) : image_(image), disk_(image.disks.front()), model_(model) {}
+    ModelBuilder(const ImageReport& image, std::size_t disk, MapModel& model)
+        : image_(image), disk_(image.disks[disk]), cuts_(disk == 0 ? image.cuts : noCuts()), model_(model) {}
 
     void build() {
         const std::string name = printable(image_.name);
         model_.title = "Disk map of " + name;
-        model_.heading = "disk 0 of " + name + ": " + std::to_string(disk_.tracks.size()) + " tracks";
+        model_.heading =
+            "disk " + std::to_string(disk_.index) + " of " + name + ": " + std::to_string(disk_.tracks.size()) + " tracks";
         model_.noRun = "no cut";
         model_.runsLabel = "cuts";
         model_.unreadLabel = "first sector a cut could not read";
-        std::vector<std::set<int>> tracks(image_.cuts.size());
-        for (std::size_t i = 0; i < image_.cuts.size(); ++i) {
-            for (const UsedSector& used : image_.cuts[i].sectors) tracks[i].insert(used.address.track);
+        std::vector<std::set<int>> tracks(cuts_.size());
+        for (std::size_t i = 0; i < cuts_.size(); ++i) {
+            for (const UsedSector& used : cuts_[i].sectors) tracks[i].insert(used.address.track);
         }
         const std::vector<int> colours = chooseColours(tracks);
-        for (std::size_t i = 0; i < image_.cuts.size(); ++i) model_.runs.push_back({image_.cuts[i].cut.name, colours[i]});
+        for (std::size_t i = 0; i < cuts_.size(); ++i) model_.runs.push_back({cuts_[i].cut.name, std::to_string(i + 1), colours[i]});
         std::vector<int> unreadTracks;
-        for (const CutResult& cut : image_.cuts) {
+        for (const CutResult& cut : cuts_) {
             if (cut.status != CutStatus::Whole) unreadTracks.push_back(cut.firstUnread.track);
         }
         const int rows = rowsFor(disk_, unreadTracks);
@@ -148,8 +155,8 @@ public:
         addRows(model_, disk_, rows, layout_, content);
         markUnread(rows);
         std::vector<LegendEntry> written;
-        for (std::size_t i = 0; i < image_.cuts.size(); ++i) {
-            if (image_.cuts[i].status != CutStatus::NotWritten) {
+        for (std::size_t i = 0; i < cuts_.size(); ++i) {
+            if (cuts_[i].status != CutStatus::NotWritten) {
                 written.push_back({LegendKind::Run, static_cast<int>(i), CellState::Missing, 0, 0});
             }
         }
@@ -159,18 +166,20 @@ public:
 private:
     // The first sector each incomplete cut could not read.
     void markUnread(int rows) {
-        for (std::size_t i = 0; i < image_.cuts.size(); ++i) {
-            const CutResult& cut = image_.cuts[i];
+        for (std::size_t i = 0; i < cuts_.size(); ++i) {
+            const CutResult& cut = cuts_[i];
             if (cut.status == CutStatus::Whole) continue;
             const SectorAddress& unread = cut.firstUnread;
             const auto column = layout_.columnOf.find({unread.r, 0});
             if (column == layout_.columnOf.end() || unread.track < 0 || unread.track >= rows) continue;
-            model_.unread.push_back({static_cast<int>(i), unread.track, column->second});
+            const bool found = cut.reason == StopReason::SectorShort || cut.reason == StopReason::DataCutOff;
+            model_.unread.push_back({static_cast<int>(i), unread.track, column->second, found ? cut.stopped.index : -1});
         }
     }
 
     const ImageReport& image_;
     const DiskReport& disk_;
+    const std::vector<CutResult>& cuts_;
     MapModel& model_;
     ColumnLayout layout_;
 };
@@ -302,10 +311,10 @@ void measure(MapModel& model, std::vector<LegendEntry> entries, bool fitText) {
     model.legend = std::move(entries);
 }
 
-std::optional<MapModel> buildMapModel(const ImageReport& image) {
-    if (image.disks.empty()) return std::nullopt;
+std::optional<MapModel> buildMapModel(const ImageReport& image, int disk) {
+    if (disk < 0 || at(disk) >= image.disks.size()) return std::nullopt;
     MapModel model{};
-    ModelBuilder(image, model).build();
+    ModelBuilder(image, at(disk), model).build();
     return model;
 }
 

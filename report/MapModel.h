@@ -121,13 +121,19 @@ struct MapRow {
     std::vector<int> starting;         // the runs whose first cell is in this row, in run order
 };
 
-// The palette the runs' colours are chosen from.
+// The palette the runs' colours are chosen from: Okabe-Ito colours, told
+// apart with the common forms of colour-blindness. Their vermilion is kept
+// for the first sector of a run that could not be read.
 constexpr int kPaletteSize = 6;
+inline constexpr const char* kCutColours[kPaletteSize] = {"#E69F00", "#56B4E9", "#009E73",
+                                                          "#F0E442", "#0072B2", "#CC79A7"};
+inline constexpr const char* kUnreadColour = "#D55E00";
 
 // What colours and outlines cells: a cut of the disk map, a file or a
 // directory of the file-system map.
 struct MapRun {
     std::string name;
+    std::string label;  // short enough for a cell: a cut's or a file's place in its list, from 1; empty for a directory
     int colour;  // index into the palette: no run on the same or a neighbouring track before it has it; -1 for none
 };
 
@@ -137,6 +143,7 @@ struct UnreadMark {
     int run;
     int row;
     int column;
+    int index;  // the sector's place in its track's file order when a header was found for it, else -1
 };
 
 enum class LegendKind { Run, State, Unread };
@@ -188,8 +195,10 @@ std::string rowNote(const MapModel& model, const MapRow& row);
 // The words a legend entry names its run, state or mark with.
 std::string legendLabel(const MapModel& model, const LegendEntry& entry);
 
-// The map of the image's first disk; none when the image holds no disk.
-std::optional<MapModel> buildMapModel(const ImageReport& image);
+// The disk map of the image's disk of that index (the first when not
+// given); its runs are the cuts, which read the first disk alone, so that
+// the map of another disk has none. None when the image holds no such disk.
+std::optional<MapModel> buildMapModel(const ImageReport& image, int disk = 0);
 
 // The pieces both maps are built with. ------------------------------------
 

@@ -20,6 +20,7 @@
 #include "ImageBuilder.h"
 #include "ImageReport.h"
 #include "JsonReport.h"
+#include "MapJson.h"
 #include "MapModel.h"
 #include "MemorySource.h"
 #include "TextReport.h"
@@ -458,6 +459,150 @@ TEST(Report, CutsMarkTheSectorsOfTheTrackTheyWereReadBy) {
         EXPECT_EQ(static_cast<int>(titles.size()), c.titles);
         for (const std::string& title : titles) EXPECT_TRUE(endsWith(title, "; no cut")) << title;
     }
+}
+
+// The map's JSON for the page holds every sector of its disk with the facts
+// d88info --json gives it, the cuts that read it by their place in the list,
+// its states as a mask, and the first sector each incomplete cut could not
+// read; the cuts belong to the first disk alone.
+TEST(Report, MapJsonHoldsEverySectorOfItsDiskAsTheReportDoes) {
+    DiskSpec first = standardDisk();
+    first.tracks[3].sectors[4].data.resize(100);  // PROG stops here, a header found
+    first.tracks[9].sectors[2].deleted = 0x10;
+    first.tracks[9].sectors[3].status = 0xB0;
+    first.tracks[10].sectors[6].r = 3;             // sector 3 twice, 7 missing
+    first.tracks[11].sectors[0].n = 2;
+    first.tracks[12].sectors[0].c = 9;
+    first.tracks.erase(57);                        // MA001, MA002 and MB006 not written
+    DiskSpec second = standardDisk("SECOND");
+    second.tracks[5].sectors[0].deleted = 0x10;
+    const d88::ImageReport report = reportOf(d88test::buildImage({first, second}));
+    const json image = json::parse(d88::renderJson({report}))["images"][0];
+    ASSERT_FALSE(d88::buildMapModel(report, 2));
+    for (int disk = 0; disk < 2; ++disk) {
+        SCOPED_TRACE(disk);
+        const json map = json::parse(d88::renderMapJson(report, disk));
+        EXPECT_EQ(map["disk"], disk);
+        const json& states = map["states"];
+        std::map<std::string, unsigned> bit;
+        for (std::size_t i = 0; i < states.size(); ++i) bit[states[i]["code"]] = 1u << i;
+        std::vector<std::string> cutNames;
+        for (const json& cut : map["cuts"]) cutNames.push_back(cut["name"]);
+        EXPECT_EQ(cutNames.size(), disk == 0 ? image["cuts"].size() : 0u);
+        // Every sector the report lists, by track and place, as the map gives it.
+        std::map<std::pair<int, int>, json> expected, actual;
+        for (const json& track : image["disks"][static_cast<std::size_t>(disk)]["tracks"]) {
+            for (std::size_t i = 0; i < track["sectors"].size(); ++i) {
+                const json& s = track["sectors"][i];
+                unsigned mask = 0;
+                for (const char* flag : {"short_data", "other_size_code", "other_id"}) mask |= s[flag].get<bool>() ? bit[flag] : 0;
+                mask |= s["repeated"].get<bool>() ? bit["repeated_id"] : 0;
+                mask |= s["deleted"] != 0 ? bit["deleted"] : 0;
+                mask |= s["status"] != 0 ? bit["status"] : 0;
+                expected[{track["index"], static_cast<int>(i)}] =
+                    json::array({i, s["c"], s["h"], s["r"], s["n"], s["sector_count"], s["density"], s["deleted"],
+                                 s["status"], s["data_size"], s["data_offset"], s["data_present"], mask, s["cuts"]});
+            }
+        }
+        int missing = 0;
+        for (const json& row : map["rows"]) {
+            for (const json& cell : row.value("cells", json::array())) {
+                if (cell[3].empty()) {
+                    EXPECT_EQ(cell[1], bit["missing"]);
+                    ++missing;
+                }
+                for (json s : cell[3]) {
+                    json names = json::array();
+                    for (const json& cut : s[13]) names.push_back(cutNames.at(cut));
+                    s[13] = names;
+                    EXPECT_EQ(s[14], json::array());  // no file system, no files
+                    EXPECT_EQ(s[15], nullptr);
+                    s.erase(14);
+                    s.erase(14);
+                    actual[{row["track"], s[0]}] = s;
+                }
+            }
+        }
+        EXPECT_EQ(actual, expected);
+        EXPECT_EQ(missing, disk == 0 ? 1 : 0);  // track 10 sector 7
+        // PROG's first unread sector: track 3's fifth, whose header was found.
+        const json unread = disk == 0 ? json::array({json::array({0, 3, 4, 4})}) : json::array();
+        EXPECT_EQ(map["unread"].empty() ? json::array() : json::array({map["unread"][0]}), unread);
+        EXPECT_EQ(map["unread"].size(), disk == 0 ? 4u : 0u);  // PROG; MA001, MA002, MB006
+        EXPECT_EQ(map["rows"][57]["kind"], disk == 0 ? "absent" : "present");
+    }
+}
+
+// On a disk with a file system, the map's JSON gives each sector the files
+// that occupy it and the area it is in, as d88info --json lists them by
+// track and place, and the sector that cut a file short.
+TEST(Report, MapJsonGivesEachSectorItsFilesAndArea) {
+    d88test::FatDisk fat(d88test::FatForm::Pc98TwoHD);
+    fat.addFile(-1, d88test::field("ONE", 8), d88test::field("TXT", 3), Bytes(3000, 0x41));
+    const int dir = fat.addDirectory(-1, d88test::field("SUB", 8));
+    fat.addFile(dir, d88test::field("TWO", 8), d88test::field("BIN", 3), Bytes(2500, 0x42));
+    const int broken = fat.addFile(-1, d88test::field("THREE", 8), d88test::field("DAT", 3), Bytes(2048, 0x43));
+    DiskSpec disk = fat.build("FS");
+    // THREE's second cluster is not on the disk: the file stops there.
+    const int lost = fat.clusterSector(fat.files()[static_cast<std::size_t>(broken)].clusters[1]);
+    const int lostTrack = fat.disk.trackOf(lost);
+    auto& sectors = disk.tracks[lostTrack].sectors;
+    const int lostR = fat.disk.recordOf(lost);
+    sectors.erase(std::remove_if(sectors.begin(), sectors.end(), [&](const SectorSpec& s) { return s.r == lostR; }),
+                  sectors.end());
+    const d88::ImageReport report = reportOf(d88test::buildImage({disk}));
+    const json fs = json::parse(d88::renderJson({report}))["images"][0]["disks"][0]["file_system"];
+    ASSERT_TRUE(fs.is_object());
+    const json map = json::parse(d88::renderMapJson(report, 0));
+    EXPECT_EQ(map["file_system"], "fat12");
+
+    using Place = std::pair<int, int>;
+    std::map<Place, std::set<std::string>> files, shownFiles;
+    std::map<Place, std::string> areas, shownAreas;
+    std::vector<std::string> names;
+    for (const json& file : fs["files"]) {
+        names.push_back(file["output_name"]);
+        // A sector the disk lacks has no place and no cell.
+        for (const json& s : file["sectors"]) {
+            if (s["index"] >= 0) files[{s["track"], s["index"]}].insert(file["output_name"]);
+        }
+    }
+    for (const json& area : fs["areas"]) {
+        for (const json& s : area["sectors"]) areas[{s["track"], s["index"]}] = area["kind"];
+    }
+    for (const json& s : fs["free_sectors"]) areas[{s["track"], s["index"]}] = "free";
+    ASSERT_EQ(map["files"].size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(map["files"][i]["name"], names[i]);
+        EXPECT_EQ(map["files"][i]["label"], std::to_string(i + 1));
+        EXPECT_EQ(map["files"][i]["outcome"], i == 2 ? "short" : "whole");
+    }
+    for (const json& row : map["rows"]) {
+        for (const json& cell : row.value("cells", json::array())) {
+            for (const json& s : cell[3]) {
+                const Place place{row["track"], s[0]};
+                for (const json& f : s[14]) shownFiles[place].insert(names.at(f));
+                if (!s[15].is_null()) shownAreas[place] = s[15];
+            }
+        }
+    }
+    EXPECT_EQ(shownFiles, files);
+    // SUB's own cluster is a directory's, besides the root's.
+    std::size_t subdirectory = 0;
+    for (auto& [place, area] : shownAreas) {
+        if (area == "directory" && areas.count(place) == 0) {
+            ++subdirectory;
+            areas[place] = area;
+        }
+    }
+    EXPECT_EQ(subdirectory, 1u);
+    EXPECT_EQ(shownAreas, areas);
+    // THREE stopped at the sector not found: no header, so no place.
+    ASSERT_EQ(map["file_unread"].size(), 1u);
+    EXPECT_EQ(map["file_unread"][0][0], 2);
+    EXPECT_EQ(map["file_unread"][0][1], lostTrack);
+    EXPECT_EQ(map["file_unread"][0][3], -1);
+    EXPECT_EQ(map["columns"][map["file_unread"][0][2].get<std::size_t>()]["keys"][0][0], lostR);
 }
 
 // The file-system map ------------------------------------------------------

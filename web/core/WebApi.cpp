@@ -4,14 +4,16 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <sys/types.h>
 #include <vector>
 
 #include "CutRun.h"
 #include "DiskImageReader.h"
-#include "DiskMap.h"
 #include "ImageReport.h"
 #include "JsonReport.h"
+#include "MapJson.h"
+#include "MapModel.h"
 #include "MemorySource.h"
 
 namespace d88web {
@@ -71,27 +73,73 @@ val bytesOf(const unsigned char* data, std::size_t size) {
     return val::global("Uint8Array").new_(emscripten::typed_memory_view(size, data));
 }
 
+// The report of the image last read, until takeReport() renders it.
+std::optional<d88::ImageReport> kept;
+
+// The bytes of the cuts and the files, which no rendering of the report
+// shows.
+void dropBytes(d88::ImageReport& report) {
+    for (d88::DiskReport& disk : report.disks) {
+        if (!disk.fileSystem) continue;
+        for (d88::FileReport& file : disk.fileSystem->files) d88fs::Bytes().swap(file.data.bytes);
+    }
+    for (d88::CutResult& cut : report.cuts) std::vector<unsigned char>().swap(cut.bytes);
+}
+
 // What the page shows of the report: every field d88info writes, but no
-// track's sector listing and no cut's list of sectors read, which make up
-// nearly all of a large report and none of the page's tables.
+// track's sector listing, no cut's list of sectors read and no file
+// system's lists of sectors, which make up nearly all of a large report and
+// none of the page's tables.
 void dropListings(d88::ImageReport& report) {
     for (d88::DiskReport& disk : report.disks) {
         for (d88::TrackReport& track : disk.tracks) std::vector<d88::SectorReport>().swap(track.sectors);
+        if (!disk.fileSystem) continue;
+        d88fs::Listing& listing = disk.fileSystem->listing;
+        for (d88fs::Entry& entry : listing.entries) {
+            std::vector<d88fs::SectorRef>().swap(entry.sectors);
+            std::vector<int>().swap(entry.clusters);
+        }
+        for (d88fs::SystemArea& area : listing.areas) std::vector<d88fs::SectorRef>().swap(area.sectors);
+        std::vector<d88fs::SectorRef>().swap(listing.freeSectors);
+        std::vector<d88fs::SectorRef>().swap(listing.unownedSectors);
     }
-    for (d88::CutResult& cut : report.cuts) {
-        std::vector<d88::UsedSector>().swap(cut.sectors);
-        std::vector<unsigned char>().swap(cut.bytes);
-    }
+    for (d88::CutResult& cut : report.cuts) std::vector<d88::UsedSector>().swap(cut.sectors);
 }
 
 val answer(const char* status) {
     val result = val::object();
     result.set("status", status);
     result.set("outline", val::null());
-    result.set("report", val::null());
-    result.set("reportSize", 0);
-    result.set("map", "");
+    result.set("maps", val::array());
     result.set("files", val::array());
+    result.set("diskFiles", val::array());
+    return result;
+}
+
+bool anyFile(const d88::ImageReport& report) {
+    for (const d88::DiskReport& disk : report.disks) {
+        if (disk.fileSystem && !disk.fileSystem->files.empty()) return true;
+    }
+    return false;
+}
+
+// A disk's file system as d88cut --files writes it: its files by path and
+// the directories it makes.
+val fileSystemFiles(const d88::FileSystemReport& fs) {
+    val files = val::array();
+    for (const d88::FileReport& file : fs.files) {
+        val entry = val::object();
+        entry.set("path", file.outputPath);
+        entry.set("bytes", bytesOf(file.data.bytes.data(), file.data.bytes.size()));
+        files.call<void>("push", entry);
+    }
+    val directories = val::array();
+    for (std::size_t i = 0; i < fs.listing.entries.size(); ++i) {
+        if (fs.listing.entries[i].type == d88fs::FileType::Directory) directories.call<void>("push", fs.paths[i]);
+    }
+    val result = val::object();
+    result.set("files", files);
+    result.set("directories", directories);
     return result;
 }
 
@@ -102,6 +150,7 @@ std::size_t maxImageSize() { return kMaxImageSize; }
 std::size_t reportLimit() { return kReportLimit; }
 
 val readImage(const val& bytes, const std::string& name) {
+    kept.reset();
     const auto size = bytes["length"].as<double>();
     if (size == 0) return answer("empty");
     if (size > static_cast<double>(kMaxImageSize)) return answer("too_large");
@@ -112,12 +161,20 @@ val readImage(const val& bytes, const std::string& name) {
     if (reader.diskCount() == 0) return answer("no_disk");
     d88::ImageReport report = d88::reportImage(reader, name);
     if (report.status != d88::ImageStatus::Ok) return answer("cannot_read");
-    val result = answer(d88::anyCutRead(report.cuts) ? "done" : "nothing_to_cut");
-    result.set("map", d88::renderMap(report));
+    const bool done = d88::anyCutRead(report.cuts) || anyFile(report);
+    val result = answer(done ? "done" : "nothing_to_cut");
+    val maps = val::array();
+    for (std::size_t disk = 0; disk < report.disks.size(); ++disk) {
+        const std::string json = d88::renderMapJson(report, static_cast<int>(disk));
+        maps.call<void>("push", bytesOf(reinterpret_cast<const unsigned char*>(json.data()), json.size()));
+    }
+    result.set("maps", maps);
 
-    const BoundedText json = renderBoundedJson(report);
-    result.set("reportSize", static_cast<double>(json.size));
-    if (json.size <= kReportLimit) result.set("report", bytesOf(json.bytes.data(), json.bytes.size()));
+    val diskFiles = val::array();
+    for (const d88::DiskReport& disk : report.disks) {
+        diskFiles.call<void>("push", done && disk.fileSystem ? fileSystemFiles(*disk.fileSystem) : val::null());
+    }
+    result.set("diskFiles", diskFiles);
 
     val files = val::array();
     for (const d88::CutResult& cut : report.cuts) {
@@ -129,8 +186,25 @@ val readImage(const val& bytes, const std::string& name) {
     }
     result.set("files", files);
 
-    dropListings(report);
-    result.set("outline", d88::renderJson({report}));
+    // The files' bytes are out; the report needs none of them. The whole
+    // report is kept for takeReport(), the outline is made from a copy.
+    dropBytes(report);
+    d88::ImageReport outline = report;
+    dropListings(outline);
+    result.set("outline", d88::renderJson({outline}));
+    kept = std::move(report);
+    return result;
+}
+
+val takeReport() {
+    val result = val::object();
+    result.set("report", val::null());
+    result.set("reportSize", 0);
+    if (!kept) return result;
+    const BoundedText json = renderBoundedJson(*kept);
+    kept.reset();
+    result.set("reportSize", static_cast<double>(json.size));
+    if (json.size <= kReportLimit) result.set("report", bytesOf(json.bytes.data(), json.bytes.size()));
     return result;
 }
 
@@ -140,4 +214,5 @@ EMSCRIPTEN_BINDINGS(d88cut) {
     emscripten::function("maxImageSize", &d88web::maxImageSize);
     emscripten::function("reportLimit", &d88web::reportLimit);
     emscripten::function("readImage", &d88web::readImage);
+    emscripten::function("takeReport", &d88web::takeReport);
 }

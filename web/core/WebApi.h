@@ -1,7 +1,9 @@
 // The page's interface to the core, bound to JavaScript with embind and
 // called from the Web Worker. Every answer is a plain JavaScript value built
 // here and owned by JavaScript: strings, numbers and Uint8Arrays copied once
-// out of the module's memory. Nothing is kept between calls, and nothing here
+// out of the module's memory. Between a readImage and the takeReport after
+// it the image's report is kept, so that the page can show the image before
+// the whole JSON report is written; nothing else is kept, and nothing here
 // prints.
 #pragma once
 
@@ -21,20 +23,37 @@ std::size_t reportLimit();
 
 // Reads one image: bytes is a Uint8Array, name the file's name, UTF-8, as the
 // report shows it. Returns an object with
-//   status:     "done" (the report and every file that could be cut), or why
-//               no file was cut: "empty", "too_large", "no_disk" (shorter than
-//               one disk header), "cannot_read" (never from memory) or
-//               "nothing_to_cut" (no run's first sector could be read);
+//   status:     "done" (the report, every file that could be cut and every
+//               file of the disks' file systems), or why no file was cut:
+//               "empty", "too_large", "no_disk" (shorter than one disk
+//               header), "cannot_read" (never from memory) or
+//               "nothing_to_cut" (no run's first sector could be read, and
+//               no disk holds a file system with a file);
 //   outline:    for done and nothing_to_cut, d88info --json's document
-//               without the tracks' sector listings and the cuts' lists of
-//               sectors read: the disks, their tracks and every cut's outcome
-//               and first unread sector, as d88info writes them; else null;
+//               without the tracks' sector listings, the cuts' lists of
+//               sectors read and the file systems' lists of sectors: the
+//               disks, their tracks, their file systems' files, and every
+//               cut's outcome and first unread sector, as d88info writes
+//               them; else null;
+//   maps:       one per disk, in order: its map model as JSON, UTF-8 bytes
+//               (Uint8Array), as report/MapJson.h describes it: every
+//               sector with its facts, states and cuts, for the page to draw
+//               and to show a sector from; empty unless done or
+//               nothing_to_cut;
+//   files:      [{name, bytes}] in d88cut's order, each file exactly as
+//               d88cut writes it; empty unless done;
+//   diskFiles:  one per disk: null without a file system, else {files:
+//               [{path, bytes}], directories: [path]}, each file as
+//               d88cut --files --disk N writes it at that relative path, in
+//               the listing's order, and every directory it makes; empty
+//               unless done.
+emscripten::val readImage(const emscripten::val& bytes, const std::string& name);
+
+// The JSON report of the image readImage last read, once; then it is
+// dropped. Returns an object with
 //   report:     d88info --json's whole document as UTF-8 bytes (Uint8Array),
 //               or null when there is none or it passes reportLimit();
-//   reportSize: the whole document's size in bytes, 0 when there is none;
-//   map:        the SVG map of the first disk, "" when there is none;
-//   files:      [{name, bytes}] in d88cut's order, each file exactly as
-//               d88cut writes it; empty unless done.
-emscripten::val readImage(const emscripten::val& bytes, const std::string& name);
+//   reportSize: the whole document's size in bytes, 0 when there is none.
+emscripten::val takeReport();
 
 }  // namespace d88web

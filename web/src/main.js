@@ -1,22 +1,29 @@
-// The page: hands the chosen image to the worker and shows what comes back.
-// The document's data-state tells tests and styles where it stands:
+// The page: hands the chosen image to the worker and shows what comes back:
+// the map of a disk beside the details of the sector chosen on it, then the
+// tables. The document's data-state tells tests and styles where it stands:
 // loading, ready, working, done or error.
 import { languages, preferredLanguage, textsFor } from './i18n.js';
-import { renderCuts, renderDisks, renderDownloads } from './render.js';
+import { frameCell, indexCells, layers, mapParts, neighbour, sectorOf, stateCodes } from './map.js';
+import { renderCuts, renderDisks, renderDownloads, renderFiles, swatch, unreadText } from './render.js';
+import { clearSector, showSector } from './sector.js';
 
 const $ = (id) => document.getElementById(id);
 const input = $('image');
 const drop = $('drop');
 const languageSelect = $('language');
+const mapBox = $('map-box');
+const pane = $('sector');
 
 let language = preferredLanguage(navigator.languages ?? [navigator.language]);
 let state = 'loading';
-// The file last chosen: its name, the worker's result (the tables' rows, the
-// files) and the object URLs of its files and zip. Nothing of a file is kept
-// once the next is chosen.
+// The file last chosen: its name, the worker's result (the tables' rows,
+// the files, the maps and the image's bytes), the object URLs of its files
+// and zip, and what is shown of it: the disk, its map's cells, the sector
+// chosen and the cut picked. Nothing of a file is kept once the next is
+// chosen.
 let current = null;
 let chosenAt = 0;
-let tablesShown = {};  // the tables on the page and their language
+let shown = {};  // what the page shows now: the file, disk and language of the map and tables
 let linksShown = {};  // the same for the download links
 let pending = null;  // a file chosen while the worker was busy, taken next
 
@@ -29,10 +36,21 @@ function statusText(t) {
   if (state === 'loading') return t.loading;
   if (state === 'ready') return t.ready;
   if (state === 'working') return t.working(current.name);
-  if (state === 'done') return t.done(current.name, current.result.files.length, current.result.tables.cuts.length);
+  if (state === 'done') {
+    const files = current.result.diskFiles.reduce((sum, fs) => sum + (fs?.files.length ?? 0), 0);
+    return t.done(current.name, current.result.files.length, current.result.tables.cuts.length, files);
+  }
   const { status, maxImageSize } = current.result;
   const error = t.errors[status] ?? t.errors.failed;
   return typeof error === 'function' ? error(maxImageSize) : error;
+}
+
+// The map model of disk, parsed the first time it is shown.
+function modelOf(disk) {
+  const { result } = current;
+  result.models ??= [];
+  result.models[disk] ??= JSON.parse(new TextDecoder().decode(result.maps[disk]));
+  return result.models[disk];
 }
 
 function render() {
@@ -42,29 +60,355 @@ function render() {
   $('status').textContent = statusText(t);
 
   const tables = current?.result?.tables;
+  const hasMap = Boolean(tables && current.result.maps?.length);
   $('result').hidden = !tables;
+  document.body.classList.toggle('has-result', Boolean(tables));
   // The links too are made again only when they or the language change,
   // so that a link stays the same element while it is there.
   const urls = current?.urls;
   if (linksShown.urls !== urls || linksShown.language !== language) {
     linksShown = { urls, language };
-    if (urls?.files.length) renderDownloads($('downloads'), urls, t);
+    if (urls?.files.length || urls?.zip) renderDownloads($('downloads'), urls, t);
     else $('downloads').replaceChildren();
   }
   const leftOut = current?.result?.reportLeftOut;
   $('report-left-out').hidden = !leftOut;
   $('report-left-out').textContent = leftOut ? t.reportLeftOut(leftOut.size, leftOut.limit) : '';
-  // The tables are made again only for another file or language: a page
-  // that holds a large map lays out again whatever changes above it.
-  if (!tables || (tablesShown.tables === tables && tablesShown.language === language)) return;
-  tablesShown = { tables, language };
-  renderDisks($('disks'), tables.disks, t);
-  renderCuts($('cuts'), tables.cuts, t);
+  // The map and the tables are made again only for another file, disk or
+  // language.
+  if (!tables) return;
+  const view = current.view;
+  const model = hasMap ? modelOf(view.disk) : null;
+  view.layer ??= defaultLayer(model);
+  const fileLinks = fileLinksOf(view.disk);
+  // The tables lie below the map: they are made once it is painted, and
+  // made again only for another file, disk or language, or the file
+  // table's links, so that a row stays the same element while it is there.
+  const ready = Boolean(current.linksReady);
+  const sameDisk = shown.file === current && shown.disk === view.disk && shown.language === language;
+  if (!sameDisk || shown.layer !== view.layer) {
+    const diskSelect = $('disk');
+    $('disk-choice').hidden = tables.disks.length < 2;
+    diskSelect.replaceChildren(...tables.disks.map((disk) => new Option(t.diskOption(disk), disk.index)));
+    diskSelect.value = String(view.disk);
+    $('layer-cuts').textContent = t.layers.cuts;
+    $('layer-files').textContent = t.layers.files;
+    $('layer').hidden = !(model && hasRuns(model, 'cuts') && hasRuns(model, 'files'));
+    for (const radio of document.querySelectorAll('input[name=layer]')) radio.checked = radio.value === view.layer;
+    if (hasMap) drawMap(t);
+  }
+  if (ready && (!sameDisk || !shown.ready)) {
+    renderDisks($('disks'), tables.disks, t);
+    // The cuts are disk 0's; another disk has none.
+    const onDisk = view.disk === 0;
+    $('cuts').hidden = !onDisk;
+    $('cuts-note').textContent = onDisk ? t.pickHint : t.noCutsOnDisk(view.disk);
+    if (onDisk) renderCuts($('cuts'), tables.cuts, t, model ? runsOf(model, 'cuts') : []);
+    else $('cuts').replaceChildren();
+  }
+  if (ready && (!sameDisk || !shown.ready || shown.fileLinks !== fileLinks)) {
+    const fs = tables.disks[view.disk]?.file_system;
+    $('fs-files').hidden = !fs;
+    $('fs-note').textContent = fs ? t.fsSummary(fs) : t.noFileSystem(view.disk);
+    if (fs) renderFiles($('fs-files'), fs, t, model ? runsOf(model, 'files') : [], fileLinks);
+    else $('fs-files').replaceChildren();
+  }
+  shown = { file: current, disk: view.disk, language, layer: view.layer, ready, fileLinks };
+  markPicked();
+}
+
+// A kind of runs' labels and colours, as the tables show them.
+function runsOf(model, layer) {
+  return model[layers[layer].runs].map(({ label, colour }) => ({ label, colour: model.palette[colour] }));
+}
+
+// Whether the map has runs of that kind to colour it by: a cut written, or
+// a file.
+function hasRuns(model, layer) {
+  return layer === 'cuts' ? model.cuts.some((cut) => cut.outcome !== 'not_written') : model.files.length > 0;
+}
+
+function defaultLayer(model) {
+  return model && !hasRuns(model, 'cuts') && hasRuns(model, 'files') ? 'files' : 'cuts';
+}
+
+// The map of the disk shown, in the page's language, its cells indexed for
+// the selection, the keyboard and the run picked. Its rows come in parts,
+// the first at once and each further one a frame later (see mapParts); once
+// all are in, the sector chosen before is chosen again and the map is
+// complete.
+function drawMap(t) {
+  const { view } = current;
+  const model = modelOf(view.disk);
+  const index = indexCells(model);
+  $('map-heading').textContent = t.map.heading(model.disk, current.name, model.listed_tracks);
+  renderLegend(model, t, view.layer);
+  const { head, count, part, tail } = mapParts(model, index.cells, t, view.layer);
+  const drawing = { complete: false };
+  Object.assign(view, { model, index, drawing, byElement: new Map(), tabStop: null });
+  const first = count > 0 ? part(0) : { html: '', cells: [], defs: '' };
+  mapBox.innerHTML = head + first.html + tail;
+  const svg = mapBox.firstElementChild;
+  svg.querySelector('defs').innerHTML = first.defs;
+  const attach = ({ cells }, elements) => {
+    cells.forEach((cell, i) => {
+      cell.element = elements[i];
+      view.byElement.set(elements[i], cell);
+    });
+    markPicked(cells);
+  };
+  attach(first, svg.querySelectorAll('rect[data-track]'));
+  // The sector chosen before is shown again at once, framed once drawn.
+  const chosen = view.selection && index.grid.get(view.selection.row)?.get(view.selection.column);
+  view.tabStop = index.cells[0]?.element;
+  view.tabStop?.setAttribute('tabindex', '0');
+  if (chosen) select(chosen, view.selection.choice, {});
+  else {
+    view.selection = null;
+    clearSector(pane, t);
+  }
+  let next = 1;
+  // Each further part once the last one is painted.
+  const afterPaint = (run) => requestAnimationFrame(() => setTimeout(run));
+  const more = () => {
+    if (current?.view !== view || view.drawing !== drawing) return;
+    if (next < count) {
+      const { html, cells, defs } = part(next++);
+      const range = document.createRange();
+      range.selectNodeContents(svg);
+      const fragment = range.createContextualFragment(html);
+      attach({ cells }, fragment.querySelectorAll('rect[data-track]'));
+      if (defs) svg.querySelector('defs').append(range.createContextualFragment(defs));
+      svg.querySelector('.selected').before(fragment);
+      afterPaint(more);
+      return;
+    }
+    drawing.complete = true;
+    const selected = view.selection && index.grid.get(view.selection.row)?.get(view.selection.column);
+    if (selected?.element && view.tabStop !== selected.element) frame(selected, false);
+    mapComplete();
+  };
+  if (count > 1) afterPaint(more);
+  else more();
+}
+
+// The legend of the runs the map is coloured by, then of the areas (for the
+// files) and the states, as the model lists them. A long list of files is
+// cut short: the file table repeats every label.
+const legendFiles = 40;
+
+function renderLegend(model, t, layer) {
+  const item = (mark, text) => {
+    const node = document.createElement('li');
+    node.append(mark, text);
+    return node;
+  };
+  const mark = (text, kind) => {
+    const node = document.createElement('span');
+    node.className = `mark ${kind}`;
+    node.textContent = text;
+    return node;
+  };
+  const { legend } = model;
+  const runs = model[layers[layer].runs];
+  const listed = layer === 'files' ? legend.files : legend.cuts;
+  const entries = listed.slice(0, layer === 'files' ? legendFiles : undefined).map((run) => {
+    const { label, colour, name } = runs[run];
+    return item(swatch(label, model.palette[colour]), name);
+  });
+  if (layer === 'files' && listed.length > legendFiles) entries.push(item('', t.map.moreFiles(listed.length - legendFiles)));
+  if (layer === 'files') {
+    const drawn = legend.areas.filter((code) => code !== 'free');
+    const own = drawn.filter((code) => code !== 'unowned').map((code) => t.map.areas[code]);
+    if (own.length) entries.push(item(mark('\u00a0', 'area'), `${t.map.systemArea} (${own.join(t.listSeparator)})`));
+    if (drawn.includes('unowned')) entries.push(item(mark('\u00a0', 'unowned'), t.map.areas.unowned));
+  }
+  for (const code of legend.states) {
+    const info = model.states.find((s) => s.code === code);
+    entries.push(item(mark(info.mark, info.no_sector ? 'missing' : ''), t.map.states[code]));
+  }
+  const unread = layer === 'files' ? legend.file_unread : legend.unread;
+  if (unread) entries.push(item(mark('!', 'unread'), layer === 'files' ? t.map.fileUnread : t.map.unread));
+  $('legend').replaceChildren(...entries);
+}
+
+// Makes a drawn cell the one framed and the one Tab reaches.
+function frame(cell, focus) {
+  const { view } = current;
+  view.tabStop?.setAttribute('tabindex', '-1');
+  view.tabStop = cell.element;
+  cell.element.setAttribute('tabindex', '0');
+  if (focus) cell.element.focus();
+  frameCell(mapBox.firstElementChild, cell);
+}
+
+// Chooses a cell: the pane shows it (its sector of that place among the
+// cell's) and, once the cell is drawn, the frame moves to it and it becomes
+// the cell Tab reaches.
+function select(cell, choice = 0, { focus = false, started } = {}) {
+  const { view } = current;
+  const t = textsFor(language);
+  view.selection = { row: cell.row, column: cell.column, choice };
+  if (cell.element) frame(cell, focus);
+  const model = view.model;
+  const sectors = cell.sectors.map(sectorOf);
+  showSector(pane, {
+    track: cell.row,
+    r: cell.sectors.length ? sectors[0].r : model.columns[cell.column].keys[0][0],
+    sectors,
+    choice: Math.min(choice, Math.max(sectors.length - 1, 0)),
+    names: (cuts) => cuts.map((cut) => model.cuts[cut].name).join(t.listSeparator),
+    fileNames: model.file_system ? (files) => files.map((file) => model.files[file].name).join(t.listSeparator) : null,
+    areaName: (area) => (area ? t.map.areas[area] : ''),
+    states: (mask) => stateCodes(model, mask).map((code) => t.map.states[code]),
+    image: current.result.image,
+    onChoose: (i) => select(cell, i, {}),
+  }, t);
+  if (started !== undefined) {
+    requestAnimationFrame(() => setTimeout(() => performance.measure('d88cut:click-to-pane', { start: started })));
+  }
+}
+
+function unselect() {
+  const { view } = current;
+  view.selection = null;
+  frameCell(mapBox.firstElementChild, null);
+}
+
+// Scrolls the map's box, and it alone, so that a cell is in view.
+function reveal(cell) {
+  const box = mapBox.getBoundingClientRect();
+  const at = cell.element.getBoundingClientRect();
+  if (at.top < box.top || at.bottom > box.bottom) mapBox.scrollTop += at.top - box.top - box.height / 3;
+  if (at.left < box.left || at.right > box.right) mapBox.scrollLeft += at.left - box.left - box.width / 3;
+}
+
+mapBox.addEventListener('click', (event) => {
+  const cell = current?.view?.byElement?.get(event.target);
+  if (cell) select(cell, 0, { focus: true, started: event.timeStamp });
+});
+
+mapBox.addEventListener('keydown', (event) => {
+  const view = current?.view;
+  const cell = view?.byElement?.get(event.target);
+  if (!cell) return;
+  if (event.key === 'Enter' || event.key === ' ') {
+    event.preventDefault();
+    select(cell, 0, { started: event.timeStamp });
+    return;
+  }
+  const next = neighbour(view.index.grid, cell, event.key);
+  if (next?.element) {
+    event.preventDefault();
+    select(next, 0, { focus: true, started: event.timeStamp });
+  } else if (/^(Arrow|Home|End)/.test(event.key)) {
+    event.preventDefault();
+  }
+});
+
+// The kind of run a table row picks: a cut, or a file.
+const layerOf = { cut: 'cuts', file: 'files' };
+
+// Picks a cut or a file, or drops the pick when it is picked already: its
+// cells, and only those, carry data-picked, the others are dimmed, and its
+// first unread sector, if the map has a cell for it, is chosen. The map is
+// coloured by the runs of its kind.
+function pick(kind, name) {
+  const { view } = current;
+  view.pick = view.pick?.kind === kind && view.pick.name === name ? null : { kind, name };
+  if (view.pick && view.layer !== layerOf[kind]) {
+    view.layer = layerOf[kind];
+    render();
+  }
+  markPicked();
+  if (!view.pick || !view.model) return;
+  const layer = layers[layerOf[kind]];
+  const run = view.model[layer.runs].findIndex((r) => r.name === name);
+  const unread = view.model[layer.unread].find(([of]) => of === run);
+  const cell = unread && view.index.grid.get(unread[1])?.get(unread[2]);
+  if (cell) {
+    const choice = Math.max(0, cell.sectors.findIndex((s) => sectorOf(s).index === unread[3]));
+    select(cell, choice, {});
+    if (cell.element) reveal(cell);
+    return;
+  }
+  const first = view.index.cells.find((c) => c.element?.hasAttribute('data-picked'));
+  if (first) reveal(first);
+  // A first unread sector the map has no cell for, on an absent track: in words.
+  const rows = kind === 'cut' ? current.result.tables.cuts : current.result.tables.disks[view.disk].file_system?.files;
+  const firstUnread = rows?.find((row) => (row.name ?? row.output_name) === name)?.first_unread;
+  if (firstUnread) {
+    const t = textsFor(language);
+    unselect();
+    clearSector(pane, t, `${name}: ${unreadText(firstUnread, t)}`);
+  }
+}
+
+// Marks the cells of the run picked, of the cells given or all that are
+// drawn, and the row picked in the tables.
+function markPicked(cells) {
+  const view = current?.view;
+  if (!view?.index) return;
+  const runs = view.pick ? layers[layerOf[view.pick.kind]].runs : null;
+  const run = runs ? view.model[runs].findIndex((r) => r.name === view.pick.name) : -1;
+  for (const cell of cells ?? view.index.cells) cell.element?.toggleAttribute('data-picked', run >= 0 && cell[runs].includes(run));
+  mapBox.firstElementChild?.classList.toggle('picking', run >= 0);
+  if (cells) return;
+  for (const row of document.querySelectorAll('tr[data-role]')) {
+    row.classList.toggle('picked', view.pick?.kind === row.dataset.role && row.dataset.name === view.pick.name);
+  }
+}
+
+function rowPicked(event) {
+  const row = event.target.closest?.('tr[data-role]');
+  if (!row || event.target.closest('a') || !current?.view) return;
+  if (event.type === 'keydown') {
+    if (event.key !== 'Enter' && event.key !== ' ') return;
+    event.preventDefault();
+  }
+  pick(row.dataset.role, row.dataset.name);
+}
+for (const type of ['click', 'keydown']) {
+  $('cuts').addEventListener(type, rowPicked);
+  $('fs-files').addEventListener(type, rowPicked);
+}
+
+for (const radio of document.querySelectorAll('input[name=layer]')) {
+  radio.addEventListener('change', () => {
+    if (!current?.view || !radio.checked) return;
+    current.view.layer = radio.value;
+    current.view.pick = null;
+    render();
+  });
+}
+
+document.addEventListener('keydown', (event) => {
+  if (event.key === 'Escape' && current?.view?.pick) pick(current.view.pick.kind, current.view.pick.name);
+});
+
+$('disk').addEventListener('change', (event) => {
+  const disk = Number(event.target.value);
+  if (!current?.view || disk === current.view.disk) return;
+  current.view = { disk, selection: null, pick: null, layer: null };
+  render();
+});
+
+// The links of a disk's file-system files, by output name, made the first
+// time the disk's file table is shown with links; null until the cuts' are
+// made, and for a disk without files.
+function fileLinksOf(disk) {
+  if (!current.linksReady) return null;
+  const fs = current.result.diskFiles?.[disk];
+  if (!fs) return null;
+  current.urls.diskFiles ??= [];
+  current.urls.diskFiles[disk] ??= new Map(fs.files.map(({ path, bytes }) => [path, objectUrl(bytes, 'application/octet-stream')]));
+  return current.urls.diskFiles[disk];
 }
 
 // The download links of the current file's files. Each object URL costs a
-// round trip to the browser, so they are made once the tables are painted.
+// round trip to the browser, so they are made once the map is painted.
 function makeFileLinks() {
+  current.linksReady = true;
   if (current.urls.files.length || !current.result?.files.length) return;
   const files = current.result.files.map(({ name, bytes }) => ({
     name,
@@ -73,10 +417,12 @@ function makeFileLinks() {
   current.urls = { ...current.urls, files };
 }
 
+// The time from the file chosen to the map painted is measured once the
+// frame that drew it is done.
 function linksAfterPaint(file) {
   requestAnimationFrame(() => {
-    performance.measure('d88cut:chosen-to-table', { start: chosenAt });
     setTimeout(() => {
+      performance.measure('d88cut:chosen-to-map', { start: chosenAt });
       if (current !== file) return;
       makeFileLinks();
       render();
@@ -84,32 +430,14 @@ function linksAfterPaint(file) {
   });
 }
 
-// The map comes after the tables, in pieces of whole elements, one a frame,
-// each drawn as a layer of its own over the first: the same <svg> root
-// around every piece, so that a new piece leaves the earlier ones as they
-// were drawn, and a map of thousands of sectors never holds the page for
-// long. A file chosen meanwhile ends it.
-function showMap({ root, parts }, file) {
-  const box = $('map');
-  box.replaceChildren();
-  box.setAttribute('aria-busy', 'true');
-  let next = 0;
-  const add = () => {
-    if (current !== file) return;
-    box.insertAdjacentHTML('beforeend', `${root}${parts[next++]}</svg>`);
-    if (next < parts.length) requestAnimationFrame(add);
-    else box.setAttribute('aria-busy', 'false');
-  };
-  add();
-}
-
-// Forgets the current file: its links, its map and its URLs' blobs.
+// Forgets the current file: its links, its map, its URLs' blobs and bytes.
 function dropCurrent() {
   for (const url of current?.objectUrls ?? []) URL.revokeObjectURL(url);
-  $('map').replaceChildren();
-  $('map').removeAttribute('aria-busy');
+  mapBox.replaceChildren();
+  $('legend').replaceChildren();
+  pane.replaceChildren();
   current = null;
-  tablesShown = {};
+  shown = {};
   linksShown = {};
 }
 
@@ -182,8 +510,8 @@ function broken() {
   settle();
 }
 
-// The worker answers its file with the result, the map, and for a file it
-// cut the zip, or from any point on with an error; then with the end.
+// The worker answers its file with the result, and for a file it cut the
+// zip, or from any point on with an error; then with the end.
 function answer(data) {
   if (data.type === 'ready') {
     wasm = data.wasm;
@@ -197,21 +525,39 @@ function answer(data) {
   } else if (data.type === 'result') {
     const { result } = data;
     current.result = result;
+    current.view = { disk: 0, selection: null, pick: null, layer: null };
     performance.mark('d88cut:core', { detail: result.coreTime });
     if (result.status !== 'done') setState('error');
     linksAfterPaint(current);
-  } else if (data.type === 'map') {
-    showMap(data.map, current);
   } else if (data.type === 'zip') {
     makeFileLinks();
     current.urls = { ...current.urls, zip: { name: data.zip.name, url: objectUrl(data.zip.bytes, 'application/zip') } };
-    setState('done');
+    current.result.reportLeftOut = data.reportLeftOut;
+    current.zipped = true;
+    doneOnceDrawn();
   } else if (data.type === 'end') {
     // A fresh worker waits for the next file.
     stopWorker();
     startWorker();
   }
   settle();
+}
+
+// A file is done once its zip is there and its map drawn whole.
+function doneOnceDrawn() {
+  const drawing = current.view?.drawing;
+  if (current.zipped && (!drawing || drawing.complete) && state === 'working') setState('done');
+}
+
+function mapComplete() {
+  const file = current;
+  if (!file.mapDrawn) {
+    file.mapDrawn = true;
+    requestAnimationFrame(() => setTimeout(() => performance.measure('d88cut:chosen-to-map-complete', { start: chosenAt })));
+  }
+  doneOnceDrawn();
+  // Not at once: the map may be drawn whole inside render().
+  queueMicrotask(settle);
 }
 
 // Shows where the page stands, and takes a file chosen while it was busy.
@@ -227,7 +573,7 @@ function choose(file) {
     return;
   }
   pending = null;
-  // A worker still sending the last file's map is not waited for.
+  // A worker still busy with the last file is not waited for.
   if (workerState === 'busy') stopWorker();
   chosenAt = performance.now();
   dropCurrent();

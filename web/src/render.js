@@ -37,16 +37,24 @@ function outcomeText(cut, t) {
   return cut.outcome === 'short' ? t.short(cut.bytes_read) : t[cut.outcome];
 }
 
-function unreadText(sector, t) {
+export function unreadText(sector, t) {
   const reason = t.reasons[sector.reason];
   return `${t.unread(sector)} (${reason ? reason(sector) : sector.reason})`;
 }
 
-export function renderCuts(table, cuts, t) {
+// A run's label on its colour, as the map shows it.
+export function swatch(label, colour) {
+  return element('span', { class: 'swatch', style: `background:${colour}` }, label);
+}
+
+// The cut table: a row per cut with its map label, each row picked by a
+// click or Enter (see main.js). runs gives each cut's label and colour.
+export function renderCuts(table, cuts, t, runs) {
   table.replaceChildren(
     headerRow(t.cutHeader),
-    ...cuts.map((cut) =>
-      element('tr', { class: cut.outcome }, [
+    ...cuts.map((cut, i) =>
+      element('tr', { class: cut.outcome, 'data-role': 'cut', 'data-name': cut.name, 'data-outcome': cut.outcome, tabindex: '0' }, [
+        element('td', {}, runs[i] ? swatch(runs[i].label, runs[i].colour) : ''),
         cell(cut.name),
         cell(cut.length, true),
         cell(outcomeText(cut, t)),
@@ -64,4 +72,36 @@ export function renderDownloads(container, urls, t) {
   const links = urls.files.map(({ name, url }) => element('a', { href: url, download: name }, name));
   if (urls.zip) links.push(element('a', { href: urls.zip.url, download: urls.zip.name, class: 'zip' }, t.allFiles));
   container.replaceChildren(...links);
+}
+
+// A file's outcome: whole, or short with the bytes read and why.
+function fileOutcome(file, t) {
+  if (file.outcome === 'whole') return t.whole;
+  const why = file.reason === 'sector_unreadable' && file.first_unread
+    ? unreadText(file.first_unread, t)
+    : t.fileReasons[file.reason] ?? file.reason;
+  return t.fileShort(file.bytes_read, why);
+}
+
+// The file table of a disk's file system: a row per file with its map
+// label, the name as stored, the output name, its size, type and outcome,
+// and its link once there is one (links: output name to URL). Rows are
+// picked as the cut table's are.
+export function renderFiles(table, fs, t, runs, links) {
+  const base = (path) => path.slice(path.lastIndexOf('/') + 1);
+  table.replaceChildren(
+    headerRow(t.fileHeader),
+    ...fs.files.map((file, i) => {
+      const url = links?.get(file.output_name);
+      return element('tr', { class: file.outcome, 'data-role': 'file', 'data-name': file.output_name, tabindex: '0' }, [
+        element('td', {}, runs[i] ? swatch(runs[i].label, runs[i].colour) : ''),
+        element('td', { class: 'stored' }, file.stored),
+        cell(file.output_name),
+        cell(file.length, true),
+        cell(t.fileTypes[file.type] ?? file.type),
+        cell(fileOutcome(file, t)),
+        element('td', {}, url ? element('a', { href: url, download: base(file.output_name) }, t.download) : ''),
+      ]);
+    }),
+  );
 }

@@ -4,9 +4,11 @@
 // module's memory only grows) goes with its worker at once.
 //
 // The whole report stays here: the page gets only what it shows, the
-// tables' fields, the files, the map and the zip. A file is answered with a
-// result, then the map, then for a file it cut the zip, then the end; any
-// failure on the way is answered with an error, then the end.
+// tables' fields, the files, each disk's map model and the zip, and the
+// image's bytes back, to show any sector's from. A file is answered with a
+// result, then for a file it cut the zip (the JSON report in it, written
+// only then), then the end; any failure on the way is answered with an
+// error, then the end.
 import { zipSync } from 'fflate';
 import { compileCore, instantiateCore } from './core.js';
 
@@ -31,6 +33,26 @@ function zipName(imageName) {
   return `${base}-files.zip`;
 }
 
+// A disk's file system as its table shows it, field by field as the core's
+// JSON gives it.
+function fileSystemRows(fs) {
+  const { type, geometry, cluster_size, clusters, clusters_in_use, clusters_free, listing } = fs;
+  return {
+    type, geometry, cluster_size, clusters, clusters_in_use, clusters_free, listing,
+    files: fs.files.map(({ name, extension, output_name, size, length, type: fileType, outcome, reason, bytes_read, first_unread }) => ({
+      stored: `${name.text}.${extension.text}`,
+      output_name,
+      size,
+      length,
+      type: fileType,
+      outcome,
+      reason,
+      bytes_read,
+      first_unread: first_unread ?? null,
+    })),
+  };
+}
+
 // The rows of the page's tables, field by field as the core's JSON gives
 // them; the tracks' own entries stay here, only their number goes.
 function tables(outline) {
@@ -44,6 +66,7 @@ function tables(outline) {
       size_field: disk.size_field,
       media_type: disk.media_type,
       present_tracks: disk.tracks.filter((track) => track.state === 'present').length,
+      file_system: disk.file_system && fileSystemRows(disk.file_system),
     })),
     cuts: image.cuts.map(({ name, length, outcome, bytes_read, first_unread }) => ({
       name,
@@ -55,36 +78,24 @@ function tables(outline) {
   };
 }
 
-// The map in pieces the page can put in one per frame, so that no piece
-// holds its main thread long: the root's opening tag, then runs of the
-// root's children, whole elements only, of about size characters each.
-// The core escapes every "<" and ">" inside text and attribute values.
-function mapParts(svg, size = 32 * 1024) {
-  const begin = svg.indexOf('<svg');
-  const end = svg.lastIndexOf('</svg>');
-  const tag = /<(\/?)[^>]*?(\/?)>/g;
-  tag.lastIndex = begin;
-  tag.exec(svg);
-  const root = svg.slice(begin, tag.lastIndex);
-  const parts = [];
-  let start = tag.lastIndex;
-  let depth = 0;
-  for (let match; (match = tag.exec(svg)) && match.index < end; ) {
-    if (match[1]) depth--;
-    else if (!match[2]) depth++;
-    if (depth === 0 && tag.lastIndex - start >= size) {
-      parts.push(svg.slice(start, tag.lastIndex));
-      start = tag.lastIndex;
-    }
-  }
-  parts.push(svg.slice(start, end));
-  return { root, parts };
+// Where a disk's files go in the zip: disk 0's below files/, another's
+// below files-diskN/, each at the path d88cut --files (--disk N) writes.
+function filesFolder(disk) {
+  return disk === 0 ? 'files' : `files-disk${disk}`;
 }
 
-// The files exactly as d88cut writes them and, unless it was too large to
-// be handed out, the JSON report, in one zip.
+// The cuts exactly as d88cut writes them, the files of every disk's file
+// system as d88cut --files does (their directories too, so that an empty
+// one is there) and, unless it was too large to be handed out, the JSON
+// report, in one zip.
 function zip(result, imageName) {
   const entries = Object.fromEntries(result.files.map((f) => [f.name, f.bytes]));
+  result.diskFiles.forEach((fs, disk) => {
+    if (!fs) return;
+    const folder = filesFolder(disk);
+    for (const path of fs.directories) entries[`${folder}/${path}/`] = new Uint8Array(0);
+    for (const { path, bytes } of fs.files) entries[`${folder}/${path}`] = bytes;
+  });
   if (result.report) entries['report.json'] = result.report;
   return { name: zipName(imageName), bytes: zipSync(entries) };
 }
@@ -99,7 +110,8 @@ async function handle({ file, fault }) {
   const post = (message, transfer) => self.postMessage(message, transfer ?? []);
   const instance = await core;
   const maxImageSize = instance.maxImageSize();
-  const refuse = (status) => post({ type: 'result', result: { status, maxImageSize, tables: null, files: [] } });
+  const refuse = (status) =>
+    post({ type: 'result', result: { status, maxImageSize, tables: null, files: [], diskFiles: [] } });
   // A file too large for the core is refused before its bytes are read.
   if (file.size > maxImageSize) return refuse('too_large');
   let bytes;
@@ -111,28 +123,34 @@ async function handle({ file, fault }) {
   const started = performance.now();
   failAt('core', fault);
   const answer = instance.readImage(bytes, file.name);
-  bytes = null;
   const coreTime = performance.now() - started;
 
-  const { status, files, report, reportSize, map } = answer;
+  const { status, files, diskFiles, maps } = answer;
+  failAt('map', fault);
   const result = {
     status,
     maxImageSize,
     tables: tables(answer.outline),
     files,
-    // Set when the report is left out of the zip: its size and the limit.
-    reportLeftOut: status === 'done' && !report ? { size: reportSize, limit: instance.reportLimit() } : null,
+    diskFiles,
+    // Each disk's map model, JSON as UTF-8 bytes, parsed by the page for
+    // the disk it shows.
+    maps,
+    image: bytes.buffer,
     coreTime,
   };
-  // Copied, not handed over: the zip is made from the same bytes afterwards.
-  post({ type: 'result', result });
-  failAt('map', fault);
-  // The map is drawn with the report; it goes once the page has the tables.
-  if (map) post({ type: 'map', map: mapParts(map) });
+  bytes = null;
+  // The files are copied, not handed over: the zip is made from the same
+  // bytes afterwards. The image and the maps are handed over.
+  post({ type: 'result', result }, [result.image, ...maps.map((map) => map.buffer)]);
   if (status !== 'done') return;
+  // The JSON report is written once the page has what it shows.
+  const { report, reportSize } = instance.takeReport();
   failAt('zip', fault);
-  const archive = zip(answer, file.name);
-  post({ type: 'zip', zip: archive }, [archive.bytes.buffer]);
+  const archive = zip({ files, diskFiles, report }, file.name);
+  // Set when the report is left out of the zip: its size and the limit.
+  const reportLeftOut = report ? null : { size: reportSize, limit: instance.reportLimit() };
+  post({ type: 'zip', zip: archive, reportLeftOut }, [archive.bytes.buffer]);
 }
 
 // The page's first message starts the core; the second is the file.

@@ -1,8 +1,11 @@
 // Figures, not tests: the served page's gzipped transfer size; for the
-// sample image the time from file chosen to cut table shown, the wasm core's
-// time alone and native d88cut's time for the same cuts; for the amplifying
-// image (a 150 MB report) the times, the main thread's longest task and the
-// memory of the page's renderer process before, with and after it.
+// sample image and a 1.44 MB FAT12 disk the time from file chosen to the
+// map's first rows painted and to the whole map, and the wasm core's time
+// alone; the time from a click on a sector to the details pane painted;
+// native d88cut's time for the sample's cuts; for the amplifying image (a
+// 150 MB report) the times, the main thread's longest task and the memory
+// of the page's renderer process before, with and after it. At a window of
+// 1280 x 900.
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -47,15 +50,39 @@ const server = await serve(siteDir);
 const browser = await launch(workDir);
 try {
   const { page } = await openPage(browser, server.url);
-  const shown = [];
-  const core = [];
-  for (let i = 0; i < runs; i++) {
-    await choose(page, images.sample);
-    shown.push(await page.evaluate(() => performance.getEntriesByName('d88cut:chosen-to-table').at(-1).duration));
-    core.push(await page.evaluate(() => performance.getEntriesByName('d88cut:core').at(-1).detail));
+  await page.setViewport({ width: 1280, height: 900 });
+  const last = (name) =>
+    page.evaluate((n) => {
+      const entry = performance.getEntriesByName(n).at(-1);
+      return { duration: entry?.duration, detail: entry?.detail };
+    }, name);
+  for (const [label, image] of [['sample', images.sample], ['1.44 MB FAT12 disk', images.fs.fat144]]) {
+    const shown = [];
+    const whole = [];
+    const core = [];
+    for (let i = 0; i < runs; i++) {
+      await choose(page, image);
+      await sleep(100);
+      shown.push((await last('d88cut:chosen-to-map')).duration);
+      whole.push((await last('d88cut:chosen-to-map-complete')).duration);
+      core.push((await last('d88cut:core')).detail);
+    }
+    console.log(`${label}: file chosen to the map's first rows painted, median of ${runs}: ${median(shown).toFixed(1)} ms; ` +
+      `to the whole map: ${median(whole).toFixed(1)} ms; wasm core (report, maps, cuts and files): ${median(core).toFixed(2)} ms`);
   }
-  console.log(`file chosen to cut table shown, median of ${runs}: ${median(shown).toFixed(1)} ms`);
-  console.log(`wasm core (report, map and the 19 cuts), median of ${runs}: ${median(core).toFixed(2)} ms`);
+  // Clicks on sectors of the sample, each timed from the click's event to
+  // the pane painted (the frame after it).
+  await choose(page, images.sample);
+  const clicks = [];
+  for (let i = 0; i < runs; i++) {
+    const cell = await page.$(`[data-role=map] [data-track="${i % 40}"][data-r="${1 + (i % 16)}"]`);
+    await cell.click();
+    await sleep(100);
+    clicks.push((await last('d88cut:click-to-pane')).duration);
+    await cell.dispose();
+  }
+  console.log(`click on a sector to the details pane painted, median of ${runs}: ${median(clicks).toFixed(1)} ms ` +
+    `(fastest ${Math.min(...clicks).toFixed(1)}, slowest ${Math.max(...clicks).toFixed(1)})`);
   await page.close();
 
   const fresh = await openPage(browser, server.url);
@@ -72,15 +99,14 @@ try {
   const started = Date.now();
   await choose(fresh.page, images.amplifying);
   const done = Date.now() - started;
-  await fresh.page.waitForSelector('#map[aria-busy=false]', { timeout: 60000 });
   const drawn = Date.now() - started;
-  const table = await fresh.page.evaluate(() => performance.getEntriesByName('d88cut:chosen-to-table').at(-1).duration);
+  const table = await fresh.page.evaluate(() => performance.getEntriesByName('d88cut:chosen-to-map').at(-1).duration);
   const longest = await longestTask(fresh.page);
   const withImage = rendererMemory();
   await choose(fresh.page, images.sample);
   await sleep(1000);
   const after = rendererMemory();
-  console.log(`amplifying image: cut table shown ${table.toFixed(0)} ms, done ${done} ms, map drawn ${drawn} ms`);
+  console.log(`amplifying image: map's first rows painted ${table.toFixed(0)} ms, done (map whole, zip made) ${done} ms`);
   console.log(`amplifying image: main thread's longest task ${longest.toFixed(0)} ms (0: none of 50 ms)`);
   console.log(`page's renderer: ${before} with the sample, ${withImage} with the amplifying image, ` +
     `${after} with the sample next, ${await collected()} once garbage is collected`);

@@ -1,6 +1,6 @@
 // The native programs the page is checked against, and the test images made
 // by the project's image builder, from a native build tree.
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
 import { basename, dirname, join, resolve } from 'node:path';
 
@@ -21,6 +21,19 @@ export function nativeCut(image) {
   return new Map(names.map((name) => [name, readFileSync(join(dir, name))]));
 }
 
+// Every file d88cut --files --disk N writes for image, by the path it
+// announces, in its order. Its exit status says whether every file was read
+// whole, and is not judged here.
+export function nativeFiles(image, disk) {
+  const dir = join(workDir, 'native-files', `${image.replace(/[^\w.-]/g, '_')}-${disk}`);
+  rmSync(dir, { recursive: true, force: true });
+  mkdirSync(dir, { recursive: true });
+  const run = spawnSync(program('tool', 'd88cut'), ['--files', '--disk', String(disk), image], { cwd: dir, encoding: 'utf8' });
+  if (run.error) throw run.error;
+  const paths = [...run.stdout.matchAll(/^cutting \.\.\. (.+)$/gm)].map((m) => m[1]);
+  return new Map(paths.map((path) => [path, readFileSync(join(dir, path))]));
+}
+
 // d88info --json's document for image, as it prints it. It is run beside
 // the image, so that the path it reports is the file name the page has.
 export function nativeJsonText(image) {
@@ -36,9 +49,9 @@ export function nativeJson(image) {
 }
 
 // A one-disk D88 image written byte by byte: tracks maps a track index to
-// its sectors in file order, each {r, data} (C and H from the track index,
-// size code 1, the data size field the data's length), laid out in track
-// order. cutAt, when given, ends the file that many bytes into the data of
+// its sectors in file order, each {r, data} and optionally the header's
+// density, deleted and status bytes (C and H from the track index, size code
+// 1, the data size field the data's length), laid out in track order. cutAt, when given, ends the file that many bytes into the data of
 // the last track's last sector; the disk's size field still counts them all.
 function d88Image(tracks, { cutAt } = {}) {
   const header = Buffer.alloc(0x2b0);
@@ -48,10 +61,11 @@ function d88Image(tracks, { cutAt } = {}) {
   let lastData = 0;
   for (const [track, sectors] of [...tracks].sort(([a], [b]) => a - b)) {
     header.writeUInt32LE(offset, 0x20 + 4 * track);
-    for (const { r, data } of sectors) {
+    for (const { r, data, density = 0, deleted = 0, status = 0 } of sectors) {
       const record = Buffer.alloc(16 + data.length);
       record.set([track >> 1, track & 1, r, 1], 0);
       record.writeUInt16LE(sectors.length, 4);
+      record.set([density, deleted, status], 6);
       record.writeUInt16LE(data.length, 14);
       record.set(data, 16);
       records.push(record);
@@ -96,6 +110,19 @@ function stopImages() {
   };
 }
 
+// Track 0 of sectors 1 to 40: past the 16 standard columns and 16 of their
+// own, sectors 33 to 40 share the map's last column, in one cell. Sector 1
+// holds every byte value once, for the dump's text; sectors 2 to 4 carry a
+// density, a deleted mark and a status; track 1 is standard.
+function wideImage() {
+  const track0 = Array.from({ length: 40 }, (_, i) => ({ r: i + 1, data: Buffer.alloc(256, 0x30 + (i % 64)) }));
+  track0[0].data = Buffer.from(Array.from({ length: 256 }, (_, i) => i));
+  Object.assign(track0[1], { density: 0x40 });
+  Object.assign(track0[2], { deleted: 0x10 });
+  Object.assign(track0[3], { status: 0xb0 });
+  return d88Image(new Map([[0, track0], [1, standardTrack(1)]]));
+}
+
 // 64 disks whose 164 track entries all point at one chain of 65 sector
 // headers: 127 KB that d88info reports in 150 MB of JSON, every track
 // listing 64 sectors, and whose first disk's map holds over 10,000 cells.
@@ -119,8 +146,23 @@ function amplifyingImage() {
   return Buffer.concat(Array(64).fill(disk));
 }
 
+// A copy of image in which the header of the second sector of disk 0's
+// file named path, as d88info --json lists it, carries another sector
+// number, so that the file stops there with that sector not found.
+function withFileSectorLost(image, path) {
+  const bytes = Buffer.from(readFileSync(image));
+  const [disk] = nativeJson(image).images[0].disks;
+  const lost = disk.file_system.files.find((f) => f.output_name === path).sectors[1];
+  const sector = disk.tracks.find((t) => t.index === lost.track).sectors[lost.index];
+  bytes[sector.data_offset - 16 + 2] = 0xee;
+  return bytes;
+}
+
 // The images the tests choose: two from the image builder, the bad inputs,
-// one for every way a cut can stop, and the amplifying image.
+// one for every way a cut can stop, one whose track holds 40 sectors, one of
+// each file system the tool reads (the builder's too), a disk with a file
+// cut short and two disks with a file system each, and the amplifying
+// image.
 export function makeImages() {
   const dir = join(workDir, 'images');
   mkdirSync(dir, { recursive: true });
@@ -145,6 +187,19 @@ export function makeImages() {
     images.stops[which] = join(dir, `stop-${which}.d88`);
     writeFileSync(images.stops[which], bytes);
   }
+  images.wide = join(dir, 'wide.d88');
+  writeFileSync(images.wide, wideImage());
+  execFileSync(program('tests', 'd88-fs-images'), [dir]);
+  images.fs = {
+    fat2hd: join(dir, 'fat12-2hd.d88'),
+    fat144: join(dir, 'fat12-1440.d88'),
+    n88: join(dir, 'n88-2d.d88'),
+    hu: join(dir, 'hu-2d.d88'),
+    short: join(dir, 'hu-short.d88'),
+    twoDisks: join(dir, 'n88-and-hu.d88'),
+  };
+  writeFileSync(images.fs.short, withFileSectorLost(images.fs.hu, 'GAME.BIN'));
+  writeFileSync(images.fs.twoDisks, Buffer.concat([readFileSync(images.fs.n88), readFileSync(images.fs.hu)]));
   images.amplifying = join(dir, 'amplifying.d88');
   writeFileSync(images.amplifying, amplifyingImage());
   return images;

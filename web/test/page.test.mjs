@@ -9,7 +9,7 @@ import { gzipSync } from 'node:zlib';
 import { after, before, describe, test } from 'node:test';
 import { unzipSync } from 'fflate';
 import { choose, downloads, launch, longestTask, openPage, serve, waitForState } from './browser.mjs';
-import { makeImages, nativeCut, nativeJson, nativeJsonText, siteDir, workDir } from './native.mjs';
+import { makeImages, nativeCut, nativeFiles, nativeJson, nativeJsonText, siteDir, workDir } from './native.mjs';
 
 let images;
 let server;
@@ -32,7 +32,7 @@ after(async () => {
 
 // The page's links: the files, then the zip.
 async function links(page) {
-  const anchors = await page.$$('a[download]');
+  const anchors = await page.$$('#downloads a[download]');
   const names = await Promise.all(anchors.map((a) => a.evaluate((node) => node.download)));
   const zipAt = names.findIndex((name) => name.endsWith('.zip'));
   assert.ok(zipAt >= 0, `a zip link among ${names}`);
@@ -62,7 +62,12 @@ function comparable(document) {
 function withoutHashes(document) {
   const images = document.images.map(({ hashes, ...image }) => ({
     ...image,
-    disks: image.disks.map(({ hashes: _h, content_sha1: _c, ...disk }) => disk),
+    disks: image.disks.map(({ hashes: _h, content_sha1: _c, ...disk }) => ({
+      ...disk,
+      ...(disk.file_system && {
+        file_system: { ...disk.file_system, files: disk.file_system.files.map(({ hashes: _f, ...file }) => file) },
+      }),
+    })),
     cuts: image.cuts.map(({ hashes: _h, ...cut }) => cut),
   }));
   return { ...document, images };
@@ -71,8 +76,8 @@ function withoutHashes(document) {
 // The cut table's rows: name, outcome and the code of the first unread
 // sector's reason, as the page shows them and as a report gives them.
 function cutRows(page) {
-  return page.$$eval('#cuts tr[class]', (trs) =>
-    trs.map((tr) => [tr.cells[0].textContent, tr.className, tr.cells[3].dataset.reason ?? null]),
+  return page.$$eval('#cuts tr[data-role=cut]', (trs) =>
+    trs.map((tr) => [tr.dataset.name, tr.dataset.outcome, tr.querySelector('td[data-reason]')?.dataset.reason ?? null]),
   );
 }
 
@@ -82,6 +87,21 @@ function reportRows(document) {
 
 const statusText = (page) => page.$eval('#status', (node) => node.textContent);
 
+// Where the zip holds a disk's files: disk 0's below files/, another's
+// below files-diskN/.
+const filesFolder = (disk) => (disk === 0 ? 'files' : `files-disk${disk}`);
+
+// The file table's rows: the output names, and each row's link.
+async function fileRows(page) {
+  const rows = await page.$$('#fs-files [data-role=file]');
+  return Promise.all(rows.map(async (row) => ({ name: await row.evaluate((tr) => tr.dataset.name), link: await row.$('a[download]') })));
+}
+
+// Everything the page gives out for image: each cut on its link and each
+// file of every disk's file system on its row's link as d88cut (--files
+// --disk N) writes them, all of them in the zip with the JSON report as
+// d88info --json writes it; the cut table and the map as the report has
+// them.
 async function checkDone(page, image) {
   const expected = nativeCut(image);
   const { files, names, zip } = await links(page);
@@ -100,22 +120,47 @@ async function checkDone(page, image) {
   const report = entries.get('report.json');
   assert.ok(report, 'the zip holds report.json');
   entries.delete('report.json');
-  assertSameFiles(entries, expected, 'files in the zip');
   const json = JSON.parse(Buffer.from(report).toString('utf8'));
   assert.deepEqual(comparable(json), comparable(nativeJson(image)));
 
+  const { disks } = json.images[0];
+  for (const disk of disks) {
+    const folder = `${filesFolder(disk.index)}/`;
+    const inFolder = new Map([...entries].filter(([path]) => path.startsWith(folder)));
+    for (const path of inFolder.keys()) entries.delete(path);
+    if (!disk.file_system) {
+      assert.equal(inFolder.size, 0, `disk ${disk.index}: nothing in ${folder}`);
+      continue;
+    }
+    // The files, in the zip and on their links; the directories are entries
+    // of their own.
+    const written = nativeFiles(image, disk.index);
+    const zippedFiles = new Map([...inFolder].filter(([path]) => !path.endsWith('/')).map(([path, bytes]) => [path.slice(folder.length), bytes]));
+    assertSameFiles(zippedFiles, written, `disk ${disk.index}'s files in the zip`);
+    if (disks.length > 1) await page.select('#disk', String(disk.index));
+    const rows = await fileRows(page);
+    assert.deepEqual(rows.map((row) => row.name), [...written.keys()], `disk ${disk.index}: the file table`);
+    const linked = new Map();
+    for (const { name, link } of rows) linked.set(name, (await download(link)).bytes);
+    assertSameFiles(linked, written, `disk ${disk.index}'s files on their links`);
+  }
+  if (disks.length > 1) await page.select('#disk', '0');
+  assertSameFiles(entries, expected, 'cuts in the zip');
+
   // The cut table shows each cut's outcome and reason as the report gives them.
   assert.deepEqual(await cutRows(page), reportRows(json));
-  // The map is the core's SVG, inline, with hover titles.
-  await page.waitForSelector('#map[aria-busy=false] svg title', { timeout: 5000 });
+  // The map is one <svg>, a cell for every sector listed and every missing one.
+  const cells = disks[0].tracks.reduce((sum, t) => sum + (t.sectors?.length ?? 0) + (t.missing_sectors?.length ?? 0), 0);
+  assert.equal(await page.$$eval('[data-role=map] svg', (svgs) => svgs.length), 1);
+  assert.equal(await page.$$eval('[data-role=map] svg [data-track]', (nodes) => nodes.length), cells);
 }
 
 describe('the served page', () => {
-  test('is under 80 KB gzipped', () => {
+  test('is under 100 KB gzipped', () => {
     const files = readdirSync(siteDir).filter((name) => name !== 'd88cut.html');
     assert.deepEqual(files.sort(), ['d88cut-core.wasm', 'd88cut.js', 'index.html']);
     const total = files.reduce((sum, name) => sum + gzipSync(readFileSync(join(siteDir, name)), { level: 9 }).length, 0);
-    assert.ok(total < 80 * 1000, `${total} bytes gzipped`);
+    assert.ok(total < 100 * 1000, `${total} bytes gzipped`);
   });
 
   test('has one file input, and is reached by the keyboard', async () => {
@@ -135,9 +180,15 @@ describe('the served page', () => {
       assert.equal(await choose(page, images[which]), 'done');
       await checkDone(page, images[which]);
       if (which === 'sample') {
+        // At the size of a common laptop screen, a sector chosen.
+        await page.setViewport({ width: 1280, height: 900 });
+        await (await page.$('[data-role=map] [data-track="40"][data-r="12"]')).click();
+        await page.waitForSelector('[data-role=sector-view][data-offset] pre');
+        // The click scrolled the window to the cell; the map scrolls in its box.
+        await page.evaluate(() => window.scrollTo(0, 0));
         const shot = join(workDir, 'done.png');
-        await page.screenshot({ path: shot, fullPage: true });
-        console.log(`screenshot of the done state: ${shot}`);
+        await page.screenshot({ path: shot });
+        console.log(`screenshot of the done state, a sector chosen: ${shot}`);
       }
       assert.deepEqual(problems, []);
       assert.deepEqual(lateRequests, [], 'nothing fetched after the page loaded');
@@ -178,7 +229,7 @@ describe('the served page', () => {
       const image = images.stops[which];
       assert.equal(await choose(page, image), 'done', which);
       assert.deepEqual(await cutRows(page), reportRows(nativeJson(image)), which);
-      assert.equal(await page.$eval('#cuts tr[class] td:nth-child(4)', (td) => td.textContent), prog, which);
+      assert.equal(await page.$eval('#cuts tr[data-name=PROG] td:last-child', (td) => td.textContent), prog, which);
     }
     assert.deepEqual(problems, []);
     await page.close();
@@ -227,13 +278,15 @@ describe('the served page', () => {
     const started = Date.now();
     assert.equal(await choose(page, images.amplifying), 'done');
     const done = Date.now() - started;
-    await page.waitForSelector('#map[aria-busy=false]', { timeout: 30000 });
+    // The handle would keep the map's nodes alive.
+    await (await page.waitForSelector('[data-role=map] svg [data-track]', { timeout: 30000 })).dispose();
     const drawn = Date.now() - started;
     const longest = await longestTask(page);
     console.log(`amplifying image (${reportSize} bytes of JSON): done in ${done} ms, map drawn in ${drawn} ms, ` +
       `longest main-thread task ${longest.toFixed(0)} ms`);
-    // A report parsed on the main thread held it over a second, and the map
-    // put in at once 0.4 s; 100 ms is the aim, measured at up to about 70.
+    // A report parsed on the main thread held it over a second; 100 ms is
+    // the aim. The map's one <svg> of 5,412 cells, the most a map holds, is
+    // laid out in about 100 to 140 ms here.
     assert.ok(longest < 250, `the main thread was held ${longest} ms`);
 
     assert.deepEqual(await cutRows(page), reportRows(report));
@@ -256,7 +309,7 @@ describe('the served page', () => {
 
     assert.equal(await choose(page, images.sample), 'done', 'the sample after the amplifying image');
     assert.equal(await leftOut(), '');
-    // The map alone was over 30,000 nodes; the few over are those the
+    // The map alone was over 6,000 nodes; the few over are those the
     // test's element handles hold.
     const nodesAfter = await liveNodes();
     assert.ok(nodesAfter < nodesBefore + 100, `${nodesAfter} DOM nodes after the next image, ${nodesBefore} before`);
@@ -284,6 +337,244 @@ describe('the served page', () => {
   });
 });
 
+// What the details pane shows: its sector's offset and size, the dump's
+// bytes and text, and its facts by their English names.
+function readPane() {
+  const pane = document.querySelector('[data-role=sector-view]');
+  const dump = pane.querySelector('pre')?.textContent ?? null;
+  return {
+    offset: pane.dataset.offset === undefined ? null : Number(pane.dataset.offset),
+    size: pane.dataset.size === undefined ? null : Number(pane.dataset.size),
+    dump,
+    text: pane.textContent,
+    facts: Object.fromEntries([...pane.querySelectorAll('dt')].map((dt) => [dt.textContent, dt.nextElementSibling.textContent])),
+  };
+}
+
+const place = 'Place in the track (file order, from 0)';
+
+// The dump's lines as bytes and as text: offset, two spaces, 16 bytes in
+// hex separated by spaces (47 characters), two spaces, the text.
+function parseDump(dump) {
+  const lines = dump === '' ? [] : dump.split('\n');
+  const bytes = [];
+  let text = '';
+  lines.forEach((line, i) => {
+    const at = line.indexOf('  ');
+    assert.equal(parseInt(line.slice(0, at), 16), i * 16, `offset of line ${i}`);
+    bytes.push(...line.slice(at + 2, at + 2 + 47).trim().split(' ').map((h) => parseInt(h, 16)));
+    text += line.slice(at + 2 + 47 + 2);
+  });
+  return { bytes: Buffer.from(bytes), text };
+}
+
+// Clicks every cell of the map shown, and every sector's button in a cell
+// of several, and gives what the pane showed each time with the cell's own
+// attributes.
+function clickEveryCell(page) {
+  return page.evaluate((readPaneSource) => {
+    const read = new Function(`return (${readPaneSource})()`);
+    const seen = [];
+    for (const cell of document.querySelectorAll('[data-role=map] svg [data-track]')) {
+      cell.dispatchEvent(new MouseEvent('click', { bubbles: true }));
+      const own = { track: Number(cell.dataset.track), r: Number(cell.dataset.r), index: cell.dataset.index ?? null };
+      const buttons = () => document.querySelectorAll('[data-role=sector-view] .choices button');
+      if (buttons().length === 0) seen.push({ ...own, ...read() });
+      for (let i = 0; i < buttons().length; i++) {
+        buttons()[i].click();
+        seen.push({ ...own, choice: i, ...read() });
+      }
+    }
+    return seen;
+  }, readPane.toString());
+}
+
+// Every sector a disk lists has its cell, whose pane shows its offset, size,
+// ID, header bytes and cuts as d88info --json gives them and the bytes the
+// image holds there; every missing sector has a cell with no sector.
+function checkCells(seen, disk, image) {
+  const hex = (v) => `0x${v.toString(16).toUpperCase().padStart(2, '0')}`;
+  const listed = new Map();
+  const missing = [];
+  for (const track of disk.tracks) {
+    track.sectors?.forEach((s, i) => listed.set(`${track.index}:${i}`, s));
+    for (const r of track.missing_sectors ?? []) missing.push(`${track.index}:${r}`);
+  }
+  const shown = new Map(seen.filter((c) => c.offset !== null).map((c) => [`${c.track}:${c.facts[place]}`, c]));
+  assert.deepEqual([...shown.keys()].sort(), [...listed.keys()].sort(), `disk ${disk.index}: the sectors shown`);
+  for (const [key, s] of listed) {
+    const c = shown.get(key);
+    const where = `disk ${disk.index} sector ${key}`;
+    assert.deepEqual([c.offset, c.size], [s.data_offset, s.data_size], where);
+    if (c.choice === undefined) assert.deepEqual([c.r, c.index], [s.r, key.split(':')[1]], `${where}: the cell's own attributes`);
+    assert.ok(parseDump(c.dump).bytes.equals(image.subarray(s.data_offset, s.data_offset + s.data_present)), `${where}: bytes`);
+    assert.deepEqual(
+      [c.facts['C / H / R / N'], c.facts.Density, c.facts['Deleted mark'], c.facts.Status, c.facts['Read by']],
+      [`${s.c} / ${s.h} / ${s.r} / ${s.n}`, hex(s.density), hex(s.deleted), hex(s.status), s.cuts.join(', ') || 'none'],
+      where,
+    );
+  }
+  const empty = seen.filter((c) => c.offset === null);
+  assert.deepEqual(empty.map((c) => `${c.track}:${c.r}`).sort(), missing.sort(), `disk ${disk.index}: the missing sectors`);
+  for (const c of empty) assert.match(c.text, new RegExp(`Sector ${c.r} is missing from track ${c.track}`));
+}
+
+// A cut's sectors as the map's cells name them: track and place in it.
+function cutCells(disk, cut) {
+  const places = new Map();
+  for (const track of disk.tracks) track.sectors?.forEach((s, i) => places.set(`${track.index}:${s.data_offset}`, i));
+  return cut.sectors.map((s) => `${s.track}:${places.get(`${s.track}:${s.data_offset}`)}`).sort();
+}
+
+const pickedCells = (page) =>
+  page.$$eval('[data-role=map] svg [data-picked]', (cells) => cells.map((c) => `${c.dataset.track}:${c.dataset.index}`).sort());
+
+describe('the map', () => {
+  test("shows every sector of every disk with d88info's facts and the image's bytes", async () => {
+    const { page, problems } = await openPage(browser, server.url);
+    for (const which of ['sample', 'damaged', 'wide']) {
+      assert.equal(await choose(page, images[which]), 'done', which);
+      const image = readFileSync(images[which]);
+      const { disks } = nativeJson(images[which]).images[0];
+      for (const disk of disks) {
+        if (disks.length > 1) await page.select('#disk', String(disk.index));
+        const seen = await clickEveryCell(page);
+        checkCells(seen, disk, image);
+        // The cut table is disk 0's alone.
+        assert.equal(await page.$eval('#cuts', (table) => table.hidden), disk.index !== 0, `${which} disk ${disk.index}`);
+      }
+      if (which !== 'wide') continue;
+      // Sectors 33 to 40 share one cell; sector 1 holds every byte value,
+      // shown as ASCII, half-width katakana or a dot.
+      const shared = (await clickEveryCell(page)).filter((c) => c.choice !== undefined);
+      assert.deepEqual(shared.map((c) => Number(c.facts['C / H / R / N'].split(' / ')[2])), [33, 34, 35, 36, 37, 38, 39, 40]);
+      await (await page.$('[data-role=map] [data-track="0"][data-r="1"]')).click();
+      const text = Array.from({ length: 256 }, (_, b) =>
+        b >= 0x20 && b <= 0x7e ? String.fromCharCode(b) : b >= 0xa1 && b <= 0xdf ? String.fromCharCode(0xff61 + b - 0xa1) : '.');
+      assert.equal(parseDump((await page.evaluate(readPane)).dump).text, text.join(''));
+    }
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test('moves the choice from cell to cell with the arrow keys, Home and End', async () => {
+    const { page, problems } = await openPage(browser, server.url);
+    assert.equal(await choose(page, images.damaged), 'done');
+    const [disk] = nativeJson(images.damaged).images[0].disks;
+    const offsetOf = (track, r, repeat = 0) =>
+      disk.tracks.find((t) => t.index === track).sectors.filter((s) => s.r === r)[repeat].data_offset;
+    const cases = [
+      // from track, r; key; to track, r; its data offset, null for a missing sector
+      [10, 6, 'ArrowRight', 10, 7, null],
+      [10, 7, 'ArrowRight', 10, 8, offsetOf(10, 8)],
+      [10, 16, 'ArrowRight', 10, 3, offsetOf(10, 3, 1)],
+      [10, 2, 'ArrowLeft', 10, 1, offsetOf(10, 1)],
+      [56, 3, 'ArrowDown', 58, 3, offsetOf(58, 3)],
+      [58, 3, 'ArrowUp', 56, 3, offsetOf(56, 3)],
+      [0, 1, 'ArrowUp', 0, 1, offsetOf(0, 1)],
+      [10, 9, 'Home', 10, 1, offsetOf(10, 1)],
+      [0, 5, 'End', 0, 16, offsetOf(0, 16)],
+    ];
+    for (const [track, r, key, toTrack, toR, offset] of cases) {
+      const where = `${key} from track ${track} sector ${r}`;
+      await (await page.$(`[data-role=map] [data-track="${track}"][data-r="${r}"]`)).click();
+      await page.keyboard.press(key);
+      const focused = await page.evaluate(() => [Number(document.activeElement.dataset.track), Number(document.activeElement.dataset.r)]);
+      assert.deepEqual(focused, [toTrack, toR], where);
+      assert.equal((await page.evaluate(readPane)).offset, offset, where);
+    }
+    // Tab reaches the chosen cell, which Enter shows again.
+    await page.$eval('#language', (node) => node.focus());
+    let focused = null;
+    for (let i = 0; i < 10 && !focused; i++) {
+      await page.keyboard.press('Tab');
+      focused = await page.evaluate(() => document.activeElement.dataset.track ?? null);
+    }
+    assert.equal(focused, '0');
+    await page.keyboard.press('Enter');
+    assert.equal((await page.evaluate(readPane)).offset, offsetOf(0, 16));
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test('picking a cut marks its sectors and only those, and chooses its first unread sector', async () => {
+    const { page, problems } = await openPage(browser, server.url);
+    for (const which of ['sample', 'damaged']) {
+      assert.equal(await choose(page, images[which]), 'done', which);
+      const { disks, cuts } = nativeJson(images[which]).images[0];
+      for (const cut of cuts) {
+        const where = `${which} ${cut.name}`;
+        const row = await page.$(`#cuts [data-role=cut][data-name="${cut.name}"]`);
+        await row.click();
+        assert.deepEqual(await pickedCells(page), cutCells(disks[0], cut), where);
+        const pane = await page.evaluate(readPane);
+        const unread = cut.first_unread;
+        if (unread?.reason === 'sector_short' || unread?.reason === 'data_cut_short') {
+          const sector = disks[0].tracks.find((t) => t.index === unread.track).sectors.find((s) => s.r === unread.r);
+          assert.equal(pane.offset, sector.data_offset, where);
+        } else if (unread?.reason === 'sector_not_found') {
+          assert.match(pane.text, new RegExp(`Sector ${unread.r} is missing from track ${unread.track}`), where);
+        } else if (unread?.reason === 'track_absent') {
+          assert.match(pane.text, new RegExp(`^${cut.name}: track ${unread.track} .*\\(track absent\\)$`), where);
+        }
+        // Picked again, it is dropped.
+        await row.click();
+        assert.deepEqual(await pickedCells(page), [], `${where} dropped`);
+      }
+    }
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+});
+
+describe('the file systems', () => {
+  test("gives every disk's files as d88cut --files writes them, on their links and in the zip", async () => {
+    const { page, problems, lateRequests } = await openPage(browser, server.url);
+    for (const which of ['fat2hd', 'fat144', 'n88', 'hu', 'short', 'twoDisks']) {
+      assert.equal(await choose(page, images.fs[which]), 'done', which);
+      await checkDone(page, images.fs[which]);
+    }
+    assert.deepEqual(problems, []);
+    assert.deepEqual(lateRequests, []);
+    await page.close();
+  });
+
+  test('picking a file marks its sectors and only those, colours the map by files, and chooses its first unread sector', async () => {
+    const { page, problems } = await openPage(browser, server.url);
+    const layer = () => page.evaluate(() => document.querySelector('input[name=layer]:checked')?.value ?? null);
+    const layerOffered = () => page.$eval('#layer', (node) => node.checkVisibility());
+    // The choice of colouring is offered where the disk has cuts written and files.
+    for (const [which, diskIndex, offered] of [['fat2hd', 0, false], ['short', 0, true], ['twoDisks', 0, true], ['twoDisks', 1, false]]) {
+      assert.equal(await choose(page, images.fs[which]), 'done', which);
+      const disk = nativeJson(images.fs[which]).images[0].disks[diskIndex];
+      if (diskIndex > 0) await page.select('#disk', String(diskIndex));
+      assert.equal(await layerOffered(), offered, `${which} disk ${diskIndex}: the choice of colouring`);
+      for (const file of disk.file_system.files) {
+        const where = `${which} disk ${diskIndex} ${file.output_name}`;
+        const row = await page.$(`#fs-files [data-role=file][data-name="${file.output_name}"]`);
+        await row.click();
+        // A sector the disk lacks has no place, and no cell.
+        const cells = file.sectors.filter((s) => s.index >= 0).map((s) => `${s.track}:${s.index}`).sort();
+        assert.deepEqual(await pickedCells(page), cells, where);
+        const unread = file.first_unread;
+        if (unread) assert.match((await page.evaluate(readPane)).text, new RegExp(`Sector ${unread.r} is missing from track ${unread.track}`), where);
+        await row.click();
+        assert.deepEqual(await pickedCells(page), [], `${where} dropped`);
+      }
+      if (which !== 'twoDisks' || diskIndex !== 0) continue;
+      // A disk with cuts and files: the map is coloured by the kind picked.
+      await (await page.$('#fs-files [data-role=file]')).click();
+      assert.equal(await layer(), 'files');
+      const [prog] = nativeJson(images.fs[which]).images[0].cuts;
+      await (await page.$(`#cuts [data-role=cut][data-name=PROG]`)).click();
+      assert.equal(await layer(), 'cuts');
+      assert.deepEqual(await pickedCells(page), cutCells(disk, prog));
+    }
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+});
+
 describe('the single file', () => {
   test('works from file:// with the worker and the wasm inline', async () => {
     const url = `file://${join(siteDir, 'd88cut.html')}`;
@@ -298,7 +589,7 @@ describe('the single file', () => {
 });
 
 describe('the language', () => {
-  test('follows the browser and can be switched', async () => {
+  test('follows the browser and can be switched, the map and the pane with it', async () => {
     const japanese = await launch(workDir, { lang: 'ja' });
     try {
       const { page, problems } = await openPage(japanese, server.url);
@@ -308,9 +599,57 @@ describe('the language', () => {
       assert.match(text, /ディスクイメージ/);
       assert.equal(await choose(page, images.text), 'error');
       assert.match(await page.$eval('#status', (node) => node.textContent), /D88 イメージではありません/);
+
+      // The map's words, the legend's and the pane's, a sector chosen and a
+      // cut picked: no English word (one with a lower-case letter; the cut
+      // names and abbreviations such as ID and C/H/R/N are upper-case).
+      assert.equal(await choose(page, images.damaged), 'done');
+      await (await page.$('[data-role=map] [data-track="3"][data-r="5"]')).click();
+      const words = () =>
+        page.evaluate(() => {
+          // Every text node's text, apart, the styles' left out.
+          const texts = (node) => {
+            const walker = document.createTreeWalker(node, NodeFilter.SHOW_TEXT);
+            const found = [];
+            while (walker.nextNode()) {
+              if (walker.currentNode.parentNode.localName !== 'style') found.push(walker.currentNode.textContent);
+            }
+            return found.join(' ');
+          };
+          const pane = document.querySelector('[data-role=sector-view]');
+          const svg = document.querySelector('[data-role=map] svg');
+          return {
+            legend: texts(document.getElementById('legend')),
+            map: `${texts(svg)} ${svg.getAttribute('aria-label')}`,
+            pane: [...pane.children].filter((node) => node.tagName !== 'PRE').map(texts).join(' '),
+            offset: pane.dataset.offset,
+          };
+        });
+      const english = /[A-Za-z]*[a-z][A-Za-z]*[A-Za-z]/;
+      const ja = await words();
+      for (const where of ['legend', 'map', 'pane']) assert.doesNotMatch(ja[where], english, where);
+      for (const word of ['欠落', 'データ不足', '重複した ID', '切り出しで最初に読めなかったセクタ']) assert.ok(ja.legend.includes(word), word);
+      assert.match(ja.map, /トラック 57: ありません/);
+      assert.match(ja.pane, /^トラック 3 セクタ 5 .*データサイズ 100 バイト.*ファイル内のオフセット 16,480 .*状態 データ不足$/);
+
+      // A disk's file system: the legend of its areas and the pane's file
+      // and area, in Japanese too.
+      assert.equal(await choose(page, images.fs.fat2hd), 'done');
+      await (await page.$('[data-role=map] [data-track="0"][data-r="1"]')).click();
+      const fs = await words();
+      for (const where of ['legend', 'map', 'pane']) assert.doesNotMatch(fs[where], english, `file system: ${where}`);
+      assert.match(fs.legend, /ファイルシステム自身のセクタ \(ブートセクタ、FAT、ディレクトリ\)/);
+      assert.match(fs.pane, /ファイル なし 領域 ブートセクタ/);
+      await (await page.$('#fs-files [data-role=file][data-name="GAME.EXE"]')).click();
+      assert.match(await page.$eval('#fs-files [data-name="GAME.EXE"]', (tr) => tr.textContent), /^2GAME {4}\.EXEGAME\.EXE20000データ完全ダウンロード$/);
+
+      // Switched, the same sector in English, the image not read again.
       await page.select('#language', 'en');
       assert.deepEqual(await heading(), ['en', 'd88cut: the files of a D88 disk image']);
-      assert.match(await page.$eval('#status', (node) => node.textContent), /no D88 image/);
+      const en = await words();
+      assert.equal(en.offset, fs.offset);
+      assert.match(en.legend, /the file system’s own sectors \(boot sector, FAT, directory\)/);
+      assert.match(en.pane, /^Track 0, sector 1 .*File none Area boot sector/);
       assert.deepEqual(problems, []);
     } finally {
       await japanese.close();
