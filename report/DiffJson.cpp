@@ -31,22 +31,12 @@ const char* presenceCode(TrackPresence presence) {
     return "";
 }
 
-const char* outcomeCode(CutStatus status) {
-    switch (status) {
-        case CutStatus::Whole: return "whole";
-        case CutStatus::Short: return "short";
-        case CutStatus::NotWritten: return "not_written";
-    }
-    return "";
-}
-
 void side(Writer& out, const DiffSide& s) {
-    static const char* const kStatus[] = {"ok", "cannot_open", "cannot_read"};
     out.StartObject();
     out.Key("path");
     json::bytes(out, s.path);
     out.Key("status");
-    out.String(kStatus[static_cast<int>(s.status)]);
+    out.String(imageStatusCode(s.status));
     if (s.status != ImageStatus::Ok) {
         out.Key("error");
         json::string(out, s.error.message());
@@ -227,7 +217,7 @@ void cut(Writer& out, const CutDiff& c) {
         out.Key(key);
         out.StartObject();
         out.Key("outcome");
-        out.String(outcomeCode(status));
+        out.String(cutStatusCode(status));
         out.Key("bytes_read");
         out.Int(read);
         out.EndObject();

@@ -39,11 +39,10 @@ public:
     }
 
     void image(const ImageReport& image) {
-        static const char* const kStatus[] = {"ok", "cannot_open", "cannot_read"};
         out_.StartObject();
         key("path");
         bytes(image.name);
-        field("status", kStatus[static_cast<int>(image.status)]);
+        field("status", imageStatusCode(image.status));
         if (image.status != ImageStatus::Ok) {
             field("error", image.error.message());
             out_.EndObject();
@@ -323,7 +322,7 @@ private:
         out_.EndObject();
         field("skip", c.skip);
         field("length", c.length);
-        field("outcome", statusCode(result.status));
+        field("outcome", cutStatusCode(result.status));
         field("bytes_read", result.bytesRead);
         key("first_unread");
         if (result.status == CutStatus::Whole) {
@@ -381,15 +380,6 @@ private:
             case StopReason::SectorShort: return "sector_short";
             case StopReason::DataCutOff: return "data_cut_short";
             case StopReason::ReadError: return "read_error";
-        }
-        return "";
-    }
-
-    static const char* statusCode(CutStatus status) {
-        switch (status) {
-            case CutStatus::Whole: return "whole";
-            case CutStatus::Short: return "short";
-            case CutStatus::NotWritten: return "not_written";
         }
         return "";
     }

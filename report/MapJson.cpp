@@ -20,15 +20,6 @@ using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
 
 std::size_t at(int index) { return static_cast<std::size_t>(index); }
 
-const char* outcomeCode(CutStatus status) {
-    switch (status) {
-        case CutStatus::Whole: return "whole";
-        case CutStatus::Short: return "short";
-        case CutStatus::NotWritten: return "not_written";
-    }
-    return "";
-}
-
 const char* rowKindCode(RowKind kind) {
     switch (kind) {
         case RowKind::Present: return "present";
@@ -195,7 +186,7 @@ public:
         key("cuts");
         out_.StartArray();
         for (std::size_t i = 0; i < cuts_.runs.size(); ++i) {
-            run(cuts_.runs[i], image_.cuts[i].cut.name, outcomeCode(image_.cuts[i].status));
+            run(cuts_.runs[i], image_.cuts[i].cut.name, cutStatusCode(image_.cuts[i].status));
         }
         out_.EndArray();
         key("file_system");
