@@ -12,6 +12,8 @@ import sys
 import tempfile
 import zlib
 
+from report_memory import measure
+
 
 def entries(count):
     """count entries of made-up files, each with size, CRC32, MD5 and SHA-1."""
@@ -36,14 +38,6 @@ def text_dat(path, count):
         for game, rom, size, crc, md5, sha1 in entries(count):
             out.write(f'\ngame (\n\tname "{game}"\n\tdescription "{game}"\n'
                       f'\trom ( name "{rom}" size {size} crc {crc:08x} md5 {md5} sha1 {sha1} )\n)\n')
-
-
-def measure(label, args):
-    with tempfile.NamedTemporaryFile("r") as figures:
-        subprocess.run(["/usr/bin/time", "-f", "%e %M %x", "-o", figures.name] + args,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
-        seconds, peak_kb, status = figures.read().split()[-3:]
-    print(f"{label}: {seconds} s, peak {int(peak_kb) / 1024:.1f} MB, exit {status}")
 
 
 def main():

@@ -164,7 +164,7 @@ TEST(MapFile, TheImageIsRefusedUnderAnyName) {
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         std::string reason;
-        EXPECT_FALSE(d88::writeMapFile(name, map.data(), map.size(), &refuse, reason));
+        EXPECT_FALSE(d88::writeMapFile(name, map.data(), map.size(), {refuse}, reason));
         EXPECT_EQ(reason, d88::kIsTheImageBeingRead);
         EXPECT_TRUE(sameBytes(d88test::readFile(image), imageBytes));
     }
@@ -173,7 +173,7 @@ TEST(MapFile, TheImageIsRefusedUnderAnyName) {
     // Another file is replaced, with or without an image to refuse.
     const std::string other = dir.file("other.svg");
     d88test::writeFile(other, Bytes(3, 1));
-    for (const d88::FileIdentity* refused : {&refuse, static_cast<const d88::FileIdentity*>(nullptr)}) {
+    for (const std::vector<d88::FileIdentity>& refused : {std::vector<d88::FileIdentity>{refuse}, std::vector<d88::FileIdentity>{}}) {
         std::string reason;
         ASSERT_TRUE(d88::writeMapFile(other, map.data(), map.size(), refused, reason)) << reason;
         EXPECT_TRUE(sameBytes(d88test::readFile(other), map));
@@ -257,7 +257,7 @@ TEST(MapFile, DevicesAndFifosAreWrittenAsTheyAreAndLinksAreFollowed) {
         std::error_code ignored;
         if (fs::is_fifo(c.target, ignored)) reader = std::make_unique<FifoReader>(c.target);
         std::string reason;
-        EXPECT_EQ(d88::writeMapFile(c.target, map.data(), map.size(), nullptr, reason), c.reason.empty())
+        EXPECT_EQ(d88::writeMapFile(c.target, map.data(), map.size(), {}, reason), c.reason.empty())
             << reason;
         EXPECT_EQ(reason, c.reason);
         if (!c.holds.empty()) {

@@ -12,7 +12,7 @@
 #include "DiffReport.h"
 #include "DiffText.h"
 #include "FileSource.h"
-#include "OutputFile.h"
+#include "MapOutput.h"
 #include "Printable.h"
 #include "ProgramOutput.h"
 
@@ -70,24 +70,6 @@ bool parse(int argc, char** argv, Options& options) {
     return options.images.size() == 2 && !(options.json && mapToStdout) && (options.map != nullptr || !options.diskGiven);
 }
 
-bool writeMap(const char* target, const Options& options, const DiffReport& report) {
-    const std::string svg = renderDiffMap(report, options.disk);
-    if (std::strcmp(target, "-") == 0) {
-        std::fwrite(svg.data(), 1, svg.size(), stdout);
-        return true;
-    }
-    // Neither image is ever written over, under whatever name.
-    std::vector<FileIdentity> images;
-    for (const char* path : options.images) {
-        FileIdentity identity;
-        if (identityOfPath(path, identity)) images.push_back(identity);
-    }
-    std::string reason;
-    if (writeMapFile(target, reinterpret_cast<const unsigned char*>(svg.data()), svg.size(), images, reason)) return true;
-    std::fprintf(stderr, "d88diff: %s: %s\n", printable(target).c_str(), reason.c_str());
-    return false;
-}
-
 }  // namespace
 
 int runDiffCommand(int argc, char** argv) {
@@ -143,7 +125,7 @@ int runDiffCommand(int argc, char** argv) {
         std::fwrite(text.data(), 1, text.size(), stdout);
     }
     bool trouble = !report.ok();
-    if (report.ok() && options.map != nullptr && !writeMap(options.map, options, report)) trouble = true;
+    if (report.ok() && options.map != nullptr && !writeMapOutput("d88diff", options.map, renderDiffMap(report, options.disk), options.images)) trouble = true;
     if (!flushedStdout("d88diff")) trouble = true;
     if (trouble) return kTrouble;
     return report.differs() ? kDiffers : kSame;

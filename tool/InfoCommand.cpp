@@ -15,13 +15,10 @@
 #include "ImageHashes.h"
 #include "ImageReport.h"
 #include "JsonReport.h"
-#include "OutputFile.h"
+#include "MapOutput.h"
 #include "Printable.h"
 #include "ProgramOutput.h"
 #include "TextReport.h"
-#ifdef _WIN32
-#include "WidePath.h"
-#endif
 
 namespace d88 {
 namespace {
@@ -144,29 +141,6 @@ std::string datLines(const DatSet& dats) {
 
 // Writes a map of the image to target, or to standard output for "-";
 // never over the image it was drawn from.
-bool writeMap(const char* target, const char* imagePath, const std::string& svg) {
-    if (toStdout(target)) {
-        std::fwrite(svg.data(), 1, svg.size(), stdout);
-        return true;
-    }
-#ifdef _WIN32
-    const std::string targetPath = utf8Argument(target);
-    const std::string imageFile = utf8Argument(imagePath);
-#else
-    const std::string targetPath = target;
-    const std::string imageFile = imagePath;
-#endif
-    FileIdentity identity;
-    const bool identified = identityOfPath(imageFile, identity);
-    std::string reason;
-    if (writeMapFile(targetPath, reinterpret_cast<const unsigned char*>(svg.data()), svg.size(),
-                     identified ? &identity : nullptr, reason)) {
-        return true;
-    }
-    std::fprintf(stderr, "d88info: %s: %s\n", printable(target).c_str(), reason.c_str());
-    return false;
-}
-
 // The disk whose file system --files-map draws: disk, or the first that
 // has one when disk is -1; none, with the reason on standard error, when
 // there is no such disk or it holds no file system.
@@ -197,7 +171,7 @@ std::optional<std::size_t> fileSystemDisk(const ImageReport& image, int disk) {
 // The file-system map of the image, as --files-map asks for it.
 bool writeFileMap(const Options& options, const char* imagePath, const ImageReport& image) {
     const std::optional<std::size_t> disk = fileSystemDisk(image, options.disk);
-    return disk && writeMap(options.filesMap, imagePath, *renderFileMap(image, *disk));
+    return disk && writeMapOutput("d88info", options.filesMap, *renderFileMap(image, *disk), {imagePath});
 }
 
 }  // namespace
@@ -250,7 +224,7 @@ int runInfoCommand(int argc, char** argv) {
         // A closed pipe ends the run at once: the rest would go nowhere.
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) break;
         if (image.status != ImageStatus::Ok) continue;
-        if (options.map != nullptr && !writeMap(options.map, path, renderMap(image))) failed = true;
+        if (options.map != nullptr && !writeMapOutput("d88info", options.map, renderMap(image), {path})) failed = true;
         if (options.filesMap != nullptr && !writeFileMap(options, path, image)) failed = true;
     }
     if (json && !std::ferror(stdout)) json->finish();

@@ -483,11 +483,4 @@ bool writeMapFile(const std::string& path, const unsigned char* data, std::size_
 }
 #endif
 
-bool writeMapFile(const std::string& path, const unsigned char* data, std::size_t size,
-                  const FileIdentity* refuse, std::string& reason) {
-    std::vector<FileIdentity> list;
-    if (refuse != nullptr) list.push_back(*refuse);
-    return writeMapFile(path, data, size, list, reason);
-}
-
 }  // namespace d88

@@ -41,19 +41,16 @@ bool identityOfDescriptor(int fd, FileIdentity& identity);
 // The words writeMapFile gives as reason for the file it refuses.
 extern const char* const kIsTheImageBeingRead;
 
-// Writes d88info's map, size bytes, to path. Symbolic links are followed,
-// through a chain too, and the links stay as they are. At their end:
+// Writes a map, size bytes, to path. Symbolic links are followed, through
+// a chain too, and the links stay as they are. At their end:
 // - a regular file, or nothing, is replaced or created as
 //   writeFileReplacing does, in that file's own directory;
 // - any other file (a device, a FIFO) is opened as it is, never created,
 //   and written;
-// - the file refuse identifies (the image being read), under whatever
-//   name, is left alone, with kIsTheImageBeingRead as reason.
+// - a file of refuse (the images being read), under whatever name, is left
+//   alone, with kIsTheImageBeingRead as reason.
 // False with reason on failure: a link loop, a device that takes no more
 // bytes, any failure writeFileReplacing meets.
-bool writeMapFile(const std::string& path, const unsigned char* data, std::size_t size,
-                  const FileIdentity* refuse, std::string& reason);
-// The same, refusing every file of refuse (d88diff's two images).
 bool writeMapFile(const std::string& path, const unsigned char* data, std::size_t size,
                   const std::vector<FileIdentity>& refuse, std::string& reason);
 

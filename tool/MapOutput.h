@@ -1,0 +1,16 @@
+// Where d88info and d88diff write a map: standard output for "-", else the
+// file named, never over one of the images the map was drawn from.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace d88 {
+
+// Writes svg to target, a command-line argument; images are the image
+// paths given. False, with "PROGRAM: FILE: what failed" on standard error,
+// when it could not.
+bool writeMapOutput(const char* program, const char* target, const std::string& svg,
+                    const std::vector<const char*>& images);
+
+}  // namespace d88
