@@ -6,6 +6,32 @@
 #include "Volume.h"
 
 namespace d88fs {
+namespace {
+
+// value in decimal, zero-padded to width digits.
+void appendDigits(std::string& out, int value, std::size_t width) {
+    const std::string digits = std::to_string(value);
+    if (digits.size() < width) out.append(width - digits.size(), '0');
+    out += digits;
+}
+
+}  // namespace
+
+std::string dateText(const Date& date, char between) {
+    std::string text;
+    appendDigits(text, date.year, 4);
+    text += '-';
+    appendDigits(text, date.month, 2);
+    text += '-';
+    appendDigits(text, date.day, 2);
+    text += between;
+    appendDigits(text, date.hour, 2);
+    text += ':';
+    appendDigits(text, date.minute, 2);
+    text += ':';
+    appendDigits(text, date.second, 2);
+    return text;
+}
 
 const char* kindName(Kind kind) {
     switch (kind) {

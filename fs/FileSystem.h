@@ -80,6 +80,9 @@ struct Date {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
 };
 
+// The date as YYYY-MM-DD, then between, then hh:mm:ss.
+std::string dateText(const Date& date, char between);
+
 struct Entry {
     Bytes name;       // the name field as stored: FAT12 8, N88-BASIC 6, Hu-BASIC 13 bytes
     Bytes extension;  // the extension field as stored: 3 bytes

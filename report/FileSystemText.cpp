@@ -32,13 +32,6 @@ std::string hex4(unsigned value) {
     return text;
 }
 
-std::string dateText(const d88fs::Date& date) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year, date.month, date.day, date.hour,
-                  date.minute, date.second);
-    return text;
-}
-
 std::string storedName(const d88fs::Entry& entry) {
     std::string name(entry.name.begin(), entry.name.end());
     return quoted(name + "." + std::string(entry.extension.begin(), entry.extension.end()));
@@ -51,7 +44,7 @@ std::string fileLine(const std::string& prefix, const d88fs::Entry& entry, const
     if (entry.hidden) line += ", hidden";
     if (entry.system) line += ", system";
     if (entry.hasAddresses) line += ", load " + hex4(entry.loadAddress) + " exec " + hex4(entry.execAddress);
-    if (entry.date.present) line += ", " + dateText(entry.date);
+    if (entry.date.present) line += ", " + d88fs::dateText(entry.date, ' ');
     if (file.whole()) return line + ": whole";
     return line + ": short, " + std::to_string(file.bytesRead) + " bytes read (" + fileShortReason(file) + ")";
 }

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 
 namespace d88 {
 namespace {
@@ -23,6 +22,16 @@ gcry_md_hd_t open(int algorithm) {
 }
 
 }  // namespace
+
+struct Hasher::State {
+    gcry_md_hd_t handle;
+    ~State() { gcry_md_close(handle); }
+};
+
+struct Sha1::State {
+    gcry_md_hd_t handle;
+    ~State() { gcry_md_close(handle); }
+};
 
 bool prepareHashing(std::string& why) {
     static bool ready = false;
@@ -47,55 +56,47 @@ bool prepareHashing(std::string& why) {
     return true;
 }
 
-Hasher::Hasher() : handle_(open(GCRY_MD_MD5)) {
-    gcry_md_enable(handle_, GCRY_MD_SHA1);
-    gcry_md_enable(handle_, GCRY_MD_CRC32);
+Hasher::Hasher() : state_(new State{open(GCRY_MD_MD5)}) {
+    gcry_md_enable(state_->handle, GCRY_MD_SHA1);
+    gcry_md_enable(state_->handle, GCRY_MD_CRC32);
 }
 
-Hasher::~Hasher() {
-    if (handle_ != nullptr) gcry_md_close(handle_);
-}
-
-Hasher::Hasher(Hasher&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)), size_(std::exchange(other.size_, 0)) {}
-
-Hasher& Hasher::operator=(Hasher&& other) noexcept {
-    std::swap(handle_, other.handle_);
-    std::swap(size_, other.size_);
-    return *this;
-}
+Hasher::~Hasher() = default;
+Hasher::Hasher(Hasher&& other) noexcept = default;
+Hasher& Hasher::operator=(Hasher&& other) noexcept = default;
 
 void Hasher::update(ConstByteSpan bytes) {
     if (bytes.empty()) return;
-    gcry_md_write(handle_, bytes.data(), bytes.size());
+    gcry_md_write(state_->handle, bytes.data(), bytes.size());
     size_ += static_cast<std::int64_t>(bytes.size());
 }
 
 HashSet Hasher::finish() {
+    gcry_md_hd_t handle = state_->handle;
     HashSet set;
     set.size = size_;
-    gcry_md_final(handle_);
+    gcry_md_final(handle);
     // libgcrypt gives the CRC32 most significant byte first.
-    const unsigned char* crc = gcry_md_read(handle_, GCRY_MD_CRC32);
+    const unsigned char* crc = gcry_md_read(handle, GCRY_MD_CRC32);
     set.crc32 = static_cast<std::uint32_t>(crc[0]) << 24 | static_cast<std::uint32_t>(crc[1]) << 16 |
                 static_cast<std::uint32_t>(crc[2]) << 8 | static_cast<std::uint32_t>(crc[3]);
-    std::memcpy(set.md5.data(), gcry_md_read(handle_, GCRY_MD_MD5), set.md5.size());
-    std::memcpy(set.sha1.data(), gcry_md_read(handle_, GCRY_MD_SHA1), set.sha1.size());
+    std::memcpy(set.md5.data(), gcry_md_read(handle, GCRY_MD_MD5), set.md5.size());
+    std::memcpy(set.sha1.data(), gcry_md_read(handle, GCRY_MD_SHA1), set.sha1.size());
     return set;
 }
 
-Sha1::Sha1() : handle_(open(GCRY_MD_SHA1)) {}
+Sha1::Sha1() : state_(new State{open(GCRY_MD_SHA1)}) {}
 
-Sha1::~Sha1() { gcry_md_close(handle_); }
+Sha1::~Sha1() = default;
 
 void Sha1::update(ConstByteSpan bytes) {
-    if (!bytes.empty()) gcry_md_write(handle_, bytes.data(), bytes.size());
+    if (!bytes.empty()) gcry_md_write(state_->handle, bytes.data(), bytes.size());
 }
 
 std::array<unsigned char, 20> Sha1::finish() {
     std::array<unsigned char, 20> digest{};
-    gcry_md_final(handle_);
-    std::memcpy(digest.data(), gcry_md_read(handle_, GCRY_MD_SHA1), digest.size());
+    gcry_md_final(state_->handle);
+    std::memcpy(digest.data(), gcry_md_read(state_->handle, GCRY_MD_SHA1), digest.size());
     return digest;
 }
 

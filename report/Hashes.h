@@ -1,15 +1,15 @@
-// Hashes of byte runs: size, CRC32, MD5 and SHA-1 together, computed by
-// libgcrypt, and their lower-case hex forms. The type and the hex forms need
-// no library; Hasher and hashBytes are in the d88hash library.
+// Hashes of byte runs: size, CRC32, MD5 and SHA-1 together, and their
+// lower-case hex forms. The type and the hex forms need no library; the
+// hashers are computed by libgcrypt (Hashes.cpp, in the d88hash library) or,
+// in the page, by the page's JavaScript (web/core/JsHashes.cpp).
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "Span.h"
-
-struct gcry_md_handle;
 
 namespace d88 {
 
@@ -50,7 +50,8 @@ inline std::string hexOf(std::uint32_t crc) {
 
 // Makes libgcrypt ready and checks that it gives every hash used here;
 // false with why where it cannot (a library older than the headers, or a
-// mode that refuses MD5). Call it once before the first Hasher.
+// mode that refuses MD5). Call it once before the first Hasher. The page's
+// core has none: its hashing functions come with the module.
 bool prepareHashing(std::string& why);
 
 // Size, CRC32, MD5 and SHA-1 of the bytes fed to it, in one pass.
@@ -68,8 +69,10 @@ public:
     // The hashes of everything fed so far; the hasher is spent after it.
     HashSet finish();
 
+    struct State;  // the library's
+
 private:
-    gcry_md_handle* handle_ = nullptr;
+    std::unique_ptr<State> state_;
     std::int64_t size_ = 0;
 };
 
@@ -84,8 +87,10 @@ public:
     void update(ConstByteSpan bytes);
     std::array<unsigned char, 20> finish();
 
+    struct State;  // the library's
+
 private:
-    gcry_md_handle* handle_ = nullptr;
+    std::unique_ptr<State> state_;
 };
 
 HashSet hashBytes(ConstByteSpan bytes);

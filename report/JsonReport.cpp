@@ -266,10 +266,8 @@ private:
         entry.hasAddresses ? out_.Uint(entry.execAddress) : out_.Null();
         key("date");
         if (entry.date.present) {
-            char date[32];
-            std::snprintf(date, sizeof date, "%04d-%02d-%02dT%02d:%02d:%02d", entry.date.year, entry.date.month,
-                          entry.date.day, entry.date.hour, entry.date.minute, entry.date.second);
-            out_.String(date);
+            const std::string date = d88fs::dateText(entry.date, 'T');
+            value(date);
         } else {
             out_.Null();
         }

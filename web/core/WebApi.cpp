@@ -10,6 +10,7 @@
 
 #include "CutRun.h"
 #include "DiskImageReader.h"
+#include "ImageHashes.h"
 #include "ImageReport.h"
 #include "JsonReport.h"
 #include "MapJson.h"
@@ -160,6 +161,7 @@ val readImage(const val& bytes, const std::string& name) {
     d88::DiskImageReader reader(source);
     if (reader.diskCount() == 0) return answer("no_disk");
     d88::ImageReport report = d88::reportImage(reader, name);
+    d88::addHashes(report, reader, source, false);
     if (report.status != d88::ImageStatus::Ok) return answer("cannot_read");
     const bool done = d88::anyCutRead(report.cuts) || anyFile(report);
     val result = answer(done ? "done" : "nothing_to_cut");

@@ -4,6 +4,7 @@ import createCore from 'd88cut-core';
 // The wasm bytes when esbuild inlined them (the single file), else null: the
 // served page's first worker fetches d88cut-core.wasm.
 import inlineWasm from 'd88cut-core-wasm';
+import { hashing } from './hashing.js';
 
 // The compiled module: source is one compiled before, handed on by the page,
 // or else the served wasm file's URL.
@@ -16,10 +17,12 @@ export async function compileCore(source) {
 }
 
 // An instance of the compiled module, with the embind functions of
-// core/WebApi.h on it: maxImageSize(), reportLimit() and readImage(bytes, name).
+// core/WebApi.h on it: maxImageSize(), reportLimit() and readImage(bytes,
+// name). It hashes through the page's hashing functions.
 export function instantiateCore(wasm) {
   return new Promise((resolve, reject) => {
     createCore({
+      hashing,
       instantiateWasm(imports, receive) {
         WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance, wasm), reject);
         return {};

@@ -102,6 +102,11 @@ const texts = {
       `The JSON report is ${size.toLocaleString('en')} bytes, more than the page hands out ` +
       `(${limit.toLocaleString('en')}): the zip holds the files without report.json. d88info --json writes it.`,
     diskHeader: ['Disk', 'Name', 'Offset', 'Size', 'Media type', 'Tracks'],
+    hashes: 'Hashes',
+    hashNote: 'A disk’s bytes hash as a file of that disk alone would; its content is a SHA-1 of its sectors alone, ' +
+      'whatever the disk’s name, write-protect byte and sector order (the README gives the bytes).',
+    hashHeader: ['Of', 'Size', 'CRC32', 'MD5', 'SHA-1'],
+    hashOf: { image: 'the image file', disk: (n) => `disk ${n}`, content: (n) => `disk ${n}, its content` },
     cutHeader: ['No.', 'File', 'Length', 'Outcome', 'First unread sector'],
     whole: 'whole',
     short: (read) => `short: ${read} bytes read, the rest is zero`,
@@ -225,6 +230,11 @@ const texts = {
       `JSON レポートは ${size.toLocaleString('ja')} バイトで、このページが渡せる大きさ ` +
       `(${limit.toLocaleString('ja')} バイト) を超えています。zip には report.json を入れていません。d88info --json で書き出せます。`,
     diskHeader: ['ディスク', '名前', 'オフセット', 'サイズ', 'メディア種別', 'トラック'],
+    hashes: 'ハッシュ',
+    hashNote: 'ディスクのハッシュは、そのディスクだけのファイルと同じバイトのものです。内容のハッシュはセクタだけの SHA-1 で、' +
+      'ディスク名、書き込み禁止のバイト、セクタの並び順には左右されません（バイト列は README にあります）。',
+    hashHeader: ['対象', 'サイズ', 'CRC32', 'MD5', 'SHA-1'],
+    hashOf: { image: 'イメージファイル', disk: (n) => `ディスク ${n}`, content: (n) => `ディスク ${n} の内容` },
     cutHeader: ['番号', 'ファイル', '長さ', '結果', '最初に読めなかったセクタ'],
     whole: '完全',
     short: (read) => `不足: ${read} バイト読めました。残りは 0 です`,

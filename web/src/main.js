@@ -4,7 +4,7 @@
 // loading, ready, working, done or error.
 import { languages, preferredLanguage, textsFor } from './i18n.js';
 import { frameCell, indexCells, layers, mapParts, neighbour, sectorOf, stateCodes } from './map.js';
-import { renderCuts, renderDisks, renderDownloads, renderFiles, swatch, unreadText } from './render.js';
+import { renderCuts, renderDisks, renderDownloads, renderFiles, renderHashes, swatch, unreadText } from './render.js';
 import { clearSector, showSector } from './sector.js';
 
 const $ = (id) => document.getElementById(id);
@@ -99,6 +99,7 @@ function render() {
   }
   if (ready && (!sameDisk || !shown.ready)) {
     renderDisks($('disks'), tables.disks, t);
+    renderHashes($('hashes'), tables, view.disk, t);
     // The cuts are disk 0's; another disk has none.
     const onDisk = view.disk === 0;
     $('cuts').hidden = !onDisk;

@@ -105,3 +105,31 @@ export function renderFiles(table, fs, t, runs, links) {
     }),
   );
 }
+
+// The hash table: the image, every disk (its bytes, then its sectors alone),
+// the cuts written and the files of the disk shown, each row with the size,
+// CRC32, MD5 and SHA-1 the core computed. A disk's content digest is a
+// SHA-1 alone. data-of names the row for tests: image, disk:N, content:N,
+// cut:NAME or file:N:PATH.
+export function renderHashes(table, tables, disk, t) {
+  const row = (of, label, hashes) =>
+    element('tr', { 'data-of': of }, [
+      cell(label),
+      cell(hashes.size ?? '', true),
+      element('td', { class: 'hash' }, hashes.crc32 ?? ''),
+      element('td', { class: 'hash' }, hashes.md5 ?? ''),
+      element('td', { class: 'hash' }, hashes.sha1),
+    ]);
+  const rows = [row('image', t.hashOf.image, tables.hashes)];
+  for (const d of tables.disks) {
+    rows.push(row(`disk:${d.index}`, t.hashOf.disk(d.index), d.hashes));
+    rows.push(row(`content:${d.index}`, t.hashOf.content(d.index), { sha1: d.content_sha1 }));
+  }
+  if (disk === 0) {
+    for (const cut of tables.cuts) if (cut.hashes) rows.push(row(`cut:${cut.name}`, cut.name, cut.hashes));
+  }
+  for (const file of tables.disks[disk]?.file_system?.files ?? []) {
+    rows.push(row(`file:${disk}:${file.output_name}`, file.output_name, file.hashes));
+  }
+  table.replaceChildren(headerRow(t.hashHeader), ...rows);
+}

@@ -39,7 +39,7 @@ function fileSystemRows(fs) {
   const { type, geometry, cluster_size, clusters, clusters_in_use, clusters_free, listing } = fs;
   return {
     type, geometry, cluster_size, clusters, clusters_in_use, clusters_free, listing,
-    files: fs.files.map(({ name, extension, output_name, size, length, type: fileType, outcome, reason, bytes_read, first_unread }) => ({
+    files: fs.files.map(({ name, extension, output_name, size, length, type: fileType, outcome, reason, bytes_read, first_unread, hashes }) => ({
       stored: `${name.text}.${extension.text}`,
       output_name,
       size,
@@ -49,6 +49,7 @@ function fileSystemRows(fs) {
       reason,
       bytes_read,
       first_unread: first_unread ?? null,
+      hashes,
     })),
   };
 }
@@ -59,6 +60,7 @@ function tables(outline) {
   if (!outline) return null;
   const [image] = JSON.parse(outline).images;
   return {
+    hashes: image.hashes,
     disks: image.disks.map((disk) => ({
       index: disk.index,
       name: disk.name.text,
@@ -67,13 +69,16 @@ function tables(outline) {
       media_type: disk.media_type,
       present_tracks: disk.tracks.filter((track) => track.state === 'present').length,
       file_system: disk.file_system && fileSystemRows(disk.file_system),
+      hashes: disk.hashes,
+      content_sha1: disk.content_sha1,
     })),
-    cuts: image.cuts.map(({ name, length, outcome, bytes_read, first_unread }) => ({
+    cuts: image.cuts.map(({ name, length, outcome, bytes_read, first_unread, hashes }) => ({
       name,
       length,
       outcome,
       bytes_read,
       first_unread,
+      hashes,
     })),
   };
 }

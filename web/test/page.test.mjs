@@ -51,26 +51,11 @@ function assertSameFiles(actual, expected, where) {
 }
 
 // What the page's JSON and d88info --json must agree on: everything but the
-// image's name, which is a path for one and a file name for the other.
+// image's name, which is a path for one and a file name for the other. The
+// hashes too: the page's come from its own hashing libraries.
 function comparable(document) {
-  const { name, path, ...image } = withoutHashes(document).images[0];
+  const { name, path, ...image } = document.images[0];
   return { format_version: document.format_version, version: document.version, image };
-}
-
-// The document without the hashes, which come from the native build's
-// hashing library and which the page's core does not carry.
-function withoutHashes(document) {
-  const images = document.images.map(({ hashes, ...image }) => ({
-    ...image,
-    disks: image.disks.map(({ hashes: _h, content_sha1: _c, ...disk }) => ({
-      ...disk,
-      ...(disk.file_system && {
-        file_system: { ...disk.file_system, files: disk.file_system.files.map(({ hashes: _f, ...file }) => file) },
-      }),
-    })),
-    cuts: image.cuts.map(({ hashes: _h, ...cut }) => cut),
-  }));
-  return { ...document, images };
 }
 
 // The cut table's rows: name, outcome and the code of the first unread
@@ -83,6 +68,24 @@ function cutRows(page) {
 
 function reportRows(document) {
   return document.images[0].cuts.map((cut) => [cut.name, cut.outcome, cut.first_unread?.reason ?? null]);
+}
+
+// The hash table's rows as the page shows them: what each is of, then size,
+// CRC32, MD5 and SHA-1.
+function hashRows(page) {
+  return page.$$eval('#hashes tr[data-of]', (trs) => trs.map((tr) => [tr.dataset.of, ...[...tr.cells].slice(1).map((td) => td.textContent)]));
+}
+
+// The rows d88info's hashes make, with the disk shown: the image, every disk
+// and its content, disk 0's cuts written, the files of the disk shown.
+function nativeHashRows(document, shown) {
+  const [image] = document.images;
+  const row = (of, h) => [of, String(h.size ?? ''), h.crc32 ?? '', h.md5 ?? '', h.sha1];
+  const rows = [row('image', image.hashes)];
+  for (const disk of image.disks) rows.push(row(`disk:${disk.index}`, disk.hashes), row(`content:${disk.index}`, { sha1: disk.content_sha1 }));
+  if (shown === 0) for (const cut of image.cuts) if (cut.hashes) rows.push(row(`cut:${cut.name}`, cut.hashes));
+  for (const file of image.disks[shown].file_system?.files ?? []) rows.push(row(`file:${shown}:${file.output_name}`, file.hashes));
+  return rows;
 }
 
 const statusText = (page) => page.$eval('#status', (node) => node.textContent);
@@ -121,7 +124,8 @@ async function checkDone(page, image) {
   assert.ok(report, 'the zip holds report.json');
   entries.delete('report.json');
   const json = JSON.parse(Buffer.from(report).toString('utf8'));
-  assert.deepEqual(comparable(json), comparable(nativeJson(image)));
+  const native = nativeJson(image);
+  assert.deepEqual(comparable(json), comparable(native));
 
   const { disks } = json.images[0];
   for (const disk of disks) {
@@ -143,6 +147,10 @@ async function checkDone(page, image) {
     const linked = new Map();
     for (const { name, link } of rows) linked.set(name, (await download(link)).bytes);
     assertSameFiles(linked, written, `disk ${disk.index}'s files on their links`);
+  }
+  for (const disk of disks) {
+    if (disks.length > 1) await page.select('#disk', String(disk.index));
+    assert.deepEqual(await hashRows(page), nativeHashRows(native, disk.index), `disk ${disk.index}: the hash table`);
   }
   if (disks.length > 1) await page.select('#disk', '0');
   assertSameFiles(entries, expected, 'cuts in the zip');
@@ -273,7 +281,7 @@ describe('the served page', () => {
 
     const report = JSON.parse(nativeJsonText(images.amplifying));
     // The page's own report: the same document, written the same compact way.
-    const reportSize = Buffer.byteLength(`${JSON.stringify(withoutHashes(report))}\n`);
+    const reportSize = Buffer.byteLength(`${JSON.stringify(report)}\n`);
     await longestTask(page);
     const started = Date.now();
     assert.equal(await choose(page, images.amplifying), 'done');
