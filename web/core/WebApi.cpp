@@ -74,8 +74,13 @@ val bytesOf(const unsigned char* data, std::size_t size) {
     return val::global("Uint8Array").new_(emscripten::typed_memory_view(size, data));
 }
 
-// The report of the image last read, until takeReport() renders it.
-std::optional<d88::ImageReport> kept;
+// The image last read and its report, until takeReport() hashes and
+// renders it.
+struct Kept {
+    std::vector<unsigned char> image;
+    d88::ImageReport report;
+};
+std::optional<Kept> kept;
 
 // The bytes of the cuts and the files, which no rendering of the report
 // shows.
@@ -155,13 +160,12 @@ val readImage(const val& bytes, const std::string& name) {
     const auto size = bytes["length"].as<double>();
     if (size == 0) return answer("empty");
     if (size > static_cast<double>(kMaxImageSize)) return answer("too_large");
-    const std::vector<unsigned char> image = emscripten::convertJSArrayToNumberVector<unsigned char>(bytes);
+    std::vector<unsigned char> image = emscripten::convertJSArrayToNumberVector<unsigned char>(bytes);
 
     d88::MemorySource source(image.data(), image.size());
     d88::DiskImageReader reader(source);
     if (reader.diskCount() == 0) return answer("no_disk");
     d88::ImageReport report = d88::reportImage(reader, name);
-    d88::addHashes(report, reader, source, false);
     if (report.status != d88::ImageStatus::Ok) return answer("cannot_read");
     const bool done = d88::anyCutRead(report.cuts) || anyFile(report);
     val result = answer(done ? "done" : "nothing_to_cut");
@@ -188,22 +192,33 @@ val readImage(const val& bytes, const std::string& name) {
     }
     result.set("files", files);
 
-    // The files' bytes are out; the report needs none of them. The whole
-    // report is kept for takeReport(), the outline is made from a copy.
-    dropBytes(report);
+    // The outline has no hashes yet: they are computed, with the whole
+    // report, by takeReport(), once the page shows the image.
     d88::ImageReport outline = report;
+    dropBytes(outline);
     dropListings(outline);
     result.set("outline", d88::renderJson({outline}));
-    kept = std::move(report);
+    kept = Kept{std::move(image), std::move(report)};
     return result;
 }
 
 val takeReport() {
     val result = val::object();
+    result.set("outline", val::null());
     result.set("report", val::null());
     result.set("reportSize", 0);
     if (!kept) return result;
-    const BoundedText json = renderBoundedJson(*kept);
+    d88::ImageReport& report = kept->report;
+    d88::MemorySource source(kept->image.data(), kept->image.size());
+    d88::DiskImageReader reader(source);
+    d88::addHashes(report, reader, source, false);
+    // The hashes are in; the report needs none of the files' bytes now.
+    dropBytes(report);
+    std::vector<unsigned char>().swap(kept->image);
+    d88::ImageReport outline = report;
+    dropListings(outline);
+    result.set("outline", d88::renderJson({outline}));
+    const BoundedText json = renderBoundedJson(report);
     kept.reset();
     result.set("reportSize", static_cast<double>(json.size));
     if (json.size <= kReportLimit) result.set("report", bytesOf(json.bytes.data(), json.bytes.size()));

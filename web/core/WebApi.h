@@ -2,9 +2,9 @@
 // called from the Web Worker. Every answer is a plain JavaScript value built
 // here and owned by JavaScript: strings, numbers and Uint8Arrays copied once
 // out of the module's memory. Between a readImage and the takeReport after
-// it the image's report is kept, so that the page can show the image before
-// the whole JSON report is written; nothing else is kept, and nothing here
-// prints.
+// it the image and its report are kept, so that the page can show the image
+// before the hashes are computed and the whole JSON report is written;
+// nothing else is kept, and nothing here prints.
 #pragma once
 
 #include <cstddef>
@@ -30,7 +30,7 @@ std::size_t reportLimit();
 //               "nothing_to_cut" (no run's first sector could be read, and
 //               no disk holds a file system with a file);
 //   outline:    for done and nothing_to_cut, d88info --json's document
-//               without the tracks' sector listings, the cuts' lists of
+//               without the hashes, the tracks' sector listings, the cuts' lists of
 //               sectors read and the file systems' lists of sectors: the
 //               disks, their tracks, their file systems' files, and every
 //               cut's outcome and first unread sector, as d88info writes
@@ -49,8 +49,10 @@ std::size_t reportLimit();
 //               unless done.
 emscripten::val readImage(const emscripten::val& bytes, const std::string& name);
 
-// The JSON report of the image readImage last read, once; then it is
-// dropped. Returns an object with
+// Hashes the image readImage last read and writes its JSON report, once;
+// then both are dropped. Returns an object with
+//   outline:    readImage's outline with the hashes, or null when there is
+//               no image;
 //   report:     d88info --json's whole document as UTF-8 bytes (Uint8Array),
 //               or null when there is none or it passes reportLimit();
 //   reportSize: the whole document's size in bytes, 0 when there is none.

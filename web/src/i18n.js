@@ -105,6 +105,7 @@ const texts = {
     hashes: 'Hashes',
     hashNote: 'A disk’s bytes hash as a file of that disk alone would; its content is a SHA-1 of its sectors alone, ' +
       'whatever the disk’s name, write-protect byte and sector order (the README gives the bytes).',
+    hashing: 'Computing the hashes…',
     hashHeader: ['Of', 'Size', 'CRC32', 'MD5', 'SHA-1'],
     hashOf: { image: 'the image file', disk: (n) => `disk ${n}`, content: (n) => `disk ${n}, its content` },
     cutHeader: ['No.', 'File', 'Length', 'Outcome', 'First unread sector'],
@@ -233,6 +234,7 @@ const texts = {
     hashes: 'ハッシュ',
     hashNote: 'ディスクのハッシュは、そのディスクだけのファイルと同じバイトのものです。内容のハッシュはセクタだけの SHA-1 で、' +
       'ディスク名、書き込み禁止のバイト、セクタの並び順には左右されません（バイト列は README にあります）。',
+    hashing: 'ハッシュを計算しています…',
     hashHeader: ['対象', 'サイズ', 'CRC32', 'MD5', 'SHA-1'],
     hashOf: { image: 'イメージファイル', disk: (n) => `ディスク ${n}`, content: (n) => `ディスク ${n} の内容` },
     cutHeader: ['番号', 'ファイル', '長さ', '結果', '最初に読めなかったセクタ'],

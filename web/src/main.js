@@ -97,9 +97,12 @@ function render() {
     for (const radio of document.querySelectorAll('input[name=layer]')) radio.checked = radio.value === view.layer;
     if (hasMap) drawMap(t);
   }
+  const hashed = current.result.hashed;
+  if (hashed && (!sameDisk || shown.hashed !== hashed)) renderHashes($('hashes'), hashed, view.disk, t);
+  else if (!hashed) $('hashes').replaceChildren();
+  $('hash-note').textContent = hashed ? t.hashNote : t.hashing;
   if (ready && (!sameDisk || !shown.ready)) {
     renderDisks($('disks'), tables.disks, t);
-    renderHashes($('hashes'), tables, view.disk, t);
     // The cuts are disk 0's; another disk has none.
     const onDisk = view.disk === 0;
     $('cuts').hidden = !onDisk;
@@ -114,7 +117,7 @@ function render() {
     if (fs) renderFiles($('fs-files'), fs, t, model ? runsOf(model, 'files') : [], fileLinks);
     else $('fs-files').replaceChildren();
   }
-  shown = { file: current, disk: view.disk, language, layer: view.layer, ready, fileLinks };
+  shown = { file: current, disk: view.disk, language, layer: view.layer, ready, fileLinks, hashed };
   markPicked();
 }
 
@@ -530,6 +533,9 @@ function answer(data) {
     performance.mark('d88cut:core', { detail: result.coreTime });
     if (result.status !== 'done') setState('error');
     linksAfterPaint(current);
+  } else if (data.type === 'hashes') {
+    current.result.hashed = data.tables;
+    performance.measure('d88cut:chosen-to-hashes', { start: chosenAt });
   } else if (data.type === 'zip') {
     makeFileLinks();
     current.urls = { ...current.urls, zip: { name: data.zip.name, url: objectUrl(data.zip.bytes, 'application/zip') } };

@@ -6,8 +6,8 @@
 // The whole report stays here: the page gets only what it shows, the
 // tables' fields, the files, each disk's map model and the zip, and the
 // image's bytes back, to show any sector's from. A file is answered with a
-// result, then for a file it cut the zip (the JSON report in it, written
-// only then), then the end; any failure on the way is answered with an
+// result, then the tables again with the hashes, then for a file it cut the
+// zip (the JSON report in it, written only then), then the end; any failure on the way is answered with an
 // error, then the end.
 import { zipSync } from 'fflate';
 import { compileCore, instantiateCore } from './core.js';
@@ -148,9 +148,11 @@ async function handle({ file, fault }) {
   // The files are copied, not handed over: the zip is made from the same
   // bytes afterwards. The image and the maps are handed over.
   post({ type: 'result', result }, [result.image, ...maps.map((map) => map.buffer)]);
+  if (status !== 'done' && status !== 'nothing_to_cut') return;
+  // The hashes and the JSON report are made once the page has what it shows.
+  const { outline, report, reportSize } = instance.takeReport();
+  post({ type: 'hashes', tables: tables(outline) });
   if (status !== 'done') return;
-  // The JSON report is written once the page has what it shows.
-  const { report, reportSize } = instance.takeReport();
   failAt('zip', fault);
   const archive = zip({ files, diskFiles, report }, file.name);
   // Set when the report is left out of the zip: its size and the limit.

@@ -1,8 +1,8 @@
 // Figures, not tests: the served page's gzipped transfer size; for the
 // sample image and a 1.44 MB FAT12 disk the time from file chosen to the
-// map's first rows painted and to the whole map, and the wasm core's time
-// alone; the time from a click on a sector to the details pane painted;
-// native d88cut's time for the sample's cuts; for the amplifying image (a
+// map's first rows painted, to the whole map and to the hashes, and the wasm
+// core's time alone; the time from a click on a sector to the details pane
+// painted; native d88cut's time for the sample's cuts; for the amplifying image (a
 // 150 MB report) the times, the main thread's longest task and the memory
 // of the page's renderer process before, with and after it. At a window of
 // 1280 x 900.
@@ -60,15 +60,18 @@ try {
     const shown = [];
     const whole = [];
     const core = [];
+    const hashed = [];
     for (let i = 0; i < runs; i++) {
       await choose(page, image);
       await sleep(100);
       shown.push((await last('d88cut:chosen-to-map')).duration);
       whole.push((await last('d88cut:chosen-to-map-complete')).duration);
       core.push((await last('d88cut:core')).detail);
+      hashed.push((await last('d88cut:chosen-to-hashes')).duration);
     }
     console.log(`${label}: file chosen to the map's first rows painted, median of ${runs}: ${median(shown).toFixed(1)} ms; ` +
-      `to the whole map: ${median(whole).toFixed(1)} ms; wasm core (report, maps, cuts and files): ${median(core).toFixed(2)} ms`);
+      `to the whole map: ${median(whole).toFixed(1)} ms; wasm core (report, maps, cuts and files): ${median(core).toFixed(2)} ms; ` +
+      `to the hashes (in the worker, after the map): ${median(hashed).toFixed(1)} ms`);
   }
   // Clicks on sectors of the sample, each timed from the click's event to
   // the pane painted (the frame after it).
