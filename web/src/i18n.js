@@ -107,7 +107,10 @@ const texts = {
       'whatever the disk’s name, write-protect byte and sector order (the README gives the bytes).',
     hashing: 'Computing the hashes…',
     hashHeader: ['Of', 'Size', 'CRC32', 'MD5', 'SHA-1'],
-    hashOf: { image: 'the image file', disk: (n) => `disk ${n}`, content: (n) => `disk ${n}, its content` },
+    hashOf: {
+      image: 'the image file', disk: (n) => `disk ${n}`, content: (n) => `disk ${n}, its content`,
+      cut: (name) => `cut ${name}`, file: (path) => `file ${path}`,
+    },
     cutHeader: ['No.', 'File', 'Length', 'Outcome', 'First unread sector'],
     whole: 'whole',
     short: (read) => `short: ${read} bytes read, the rest is zero`,
@@ -236,7 +239,10 @@ const texts = {
       'ディスク名、書き込み禁止のバイト、セクタの並び順には左右されません（バイト列は README にあります）。',
     hashing: 'ハッシュを計算しています…',
     hashHeader: ['対象', 'サイズ', 'CRC32', 'MD5', 'SHA-1'],
-    hashOf: { image: 'イメージファイル', disk: (n) => `ディスク ${n}`, content: (n) => `ディスク ${n} の内容` },
+    hashOf: {
+      image: 'イメージファイル', disk: (n) => `ディスク ${n}`, content: (n) => `ディスク ${n} の内容`,
+      cut: (name) => `切り出し ${name}`, file: (path) => `ファイル ${path}`,
+    },
     cutHeader: ['番号', 'ファイル', '長さ', '結果', '最初に読めなかったセクタ'],
     whole: '完全',
     short: (read) => `不足: ${read} バイト読めました。残りは 0 です`,

@@ -126,10 +126,10 @@ export function renderHashes(table, tables, disk, t) {
     rows.push(row(`content:${d.index}`, t.hashOf.content(d.index), { sha1: d.content_sha1 }));
   }
   if (disk === 0) {
-    for (const cut of tables.cuts) if (cut.hashes) rows.push(row(`cut:${cut.name}`, cut.name, cut.hashes));
+    for (const cut of tables.cuts) if (cut.hashes) rows.push(row(`cut:${cut.name}`, t.hashOf.cut(cut.name), cut.hashes));
   }
   for (const file of tables.disks[disk]?.file_system?.files ?? []) {
-    rows.push(row(`file:${disk}:${file.output_name}`, file.output_name, file.hashes));
+    rows.push(row(`file:${disk}:${file.output_name}`, t.hashOf.file(file.output_name), file.hashes));
   }
   table.replaceChildren(headerRow(t.hashHeader), ...rows);
 }
