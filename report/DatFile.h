@@ -63,6 +63,7 @@ public:
 
     const std::vector<DatFileInfo>& files() const { return files_; }
     const std::vector<DatEntry>& entries() const { return entries_; }
+    std::size_t gameCount() const { return games_.size(); }
     const std::string& gameName(std::uint32_t game) const { return games_[game]; }
 
     // Calls found(entry) for every entry the hashes match, in the order the

@@ -3,7 +3,10 @@
 // loaded (no network, no external DTD or entity, an entity loader that
 // refuses every request), no entity is expanded, and any entity declaration
 // ends the reading at once, so that neither an entity bomb nor an external
-// entity gets anywhere.
+// entity gets anywhere. What libxml2 reports outside the parser's context
+// (bytes the document's encoding cannot convert) comes to the same handler
+// as the parser's own errors while a file is read: it ends the reading, and
+// nothing of libxml2's is written to standard error.
 //
 //   <datafile>
 //     <header><name>A DAT</name>...</header>
@@ -27,6 +30,7 @@
 #include <libxml/parserInternals.h>
 #include <libxml/SAX2.h>
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -44,6 +48,8 @@ struct LibXml2 {
     decltype(&xmlFreeParserCtxt) freeParserCtxt;
     decltype(&xmlFreeDoc) freeDoc;
     decltype(&xmlSAX2GetLineNumber) lineNumber;
+    decltype(&xmlSetStructuredErrorFunc) setStructuredErrorFunc;
+    decltype(&xmlSetGenericErrorFunc) setGenericErrorFunc;
 };
 
 // Every external resource the parser would load: refused.
@@ -77,6 +83,8 @@ const LibXml2* loadLibXml2(std::string& why) {
         bind(library.freeParserCtxt, "xmlFreeParserCtxt");
         bind(library.freeDoc, "xmlFreeDoc");
         bind(library.lineNumber, "xmlSAX2GetLineNumber");
+        bind(library.setStructuredErrorFunc, "xmlSetStructuredErrorFunc");
+        bind(library.setGenericErrorFunc, "xmlSetGenericErrorFunc");
         if (!all) return false;
         library.initParser();
         library.setExternalEntityLoader(refuseExternal);
@@ -111,11 +119,26 @@ public:
         sax.reference = onReference;
         sax.serror = onError;
 
+        // Errors libxml2 raises with no parser at hand, such as bytes the
+        // document's encoding cannot convert (after which it stops parsing
+        // and tells the SAX handler nothing), come to onError too while this
+        // file is read; its plain messages, bound for standard error, are
+        // dropped.
+        xml_->setStructuredErrorFunc(this, onError);
+        xml_->setGenericErrorFunc(this, onGenericError);
+        struct Restore {
+            const LibXml2* xml;
+            ~Restore() {
+                xml->setStructuredErrorFunc(nullptr, nullptr);
+                xml->setGenericErrorFunc(nullptr, nullptr);
+            }
+        } restore{xml_};
+
         unsigned char chunk[16 * 1024];
         std::size_t n = in_.read(chunk, sizeof chunk);
         ctxt_ = xml_->createPushParserCtxt(&sax, this, reinterpret_cast<const char*>(chunk), static_cast<int>(n), nullptr);
         if (ctxt_ == nullptr) {
-            why = "the XML parser could not be set up";
+            why = outside_.empty() ? "the XML parser could not be set up" : "line 1: " + outside_;
             return false;
         }
         // No NOENT (entities stay unexpanded), no DTDLOAD, no HUGE (the
@@ -125,6 +148,9 @@ public:
             xml_->parseChunk(ctxt_, reinterpret_cast<const char*>(chunk), static_cast<int>(n), 0);
         }
         if (!failed() && !in_.error()) xml_->parseChunk(ctxt_, nullptr, 0, 1);
+        // Raised as the parser took in a chunk, before it parsed what came
+        // before the failure: its line is where the parser stopped.
+        if (!outside_.empty()) why_ = "line " + std::to_string(std::max(xml_->lineNumber(ctxt_), 1)) + ": " + outside_;
         const bool wellFormed = ctxt_->wellFormed != 0;
         // An entity declaration makes libxml2 keep it in a document of its
         // own even under a SAX handler; the context does not free it.
@@ -150,11 +176,11 @@ public:
 private:
     static XmlReader& self(void* context) { return *static_cast<XmlReader*>(context); }
 
-    bool failed() const { return !why_.empty(); }
+    bool failed() const { return !why_.empty() || !outside_.empty(); }
 
     // Keeps the first failure and stops the parser.
     void stop(const std::string& what, int line = -1) {
-        if (!why_.empty()) return;
+        if (failed()) return;
         why_ = "line " + std::to_string(line >= 0 ? line : xml_->lineNumber(ctxt_)) + ": " + what;
         xml_->stopParser(ctxt_);
     }
@@ -276,8 +302,19 @@ private:
         XmlReader& r = self(context);
         std::string message = error->message != nullptr ? error->message : "malformed XML";
         while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+        // One raised outside the parser comes in the middle of its work on a
+        // chunk, which it gives up on its own: the parser must not be stopped
+        // under it. It is kept, and no further chunk fed.
+        if (error->ctxt == nullptr) {
+            if (!r.failed()) r.outside_ = message;
+            return;
+        }
         r.stop(message, error->line);
     }
+
+    // libxml2's messages as it would print them: dropped, since each comes
+    // with an error onError is given, or after one.
+    static void onGenericError(void*, const char*, ...) {}
 
     DatStream& in_;
     DatBuilder& builder_;
@@ -288,6 +325,7 @@ private:
     int games_ = 0;
     std::string headerName_;
     std::string why_;
+    std::string outside_;  // the first error libxml2 raised outside the parser
 };
 
 }  // namespace

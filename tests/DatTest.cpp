@@ -254,6 +254,12 @@ TEST_F(DatTest, MalformedFilesAreRefusedWithTheFileAndTheLineAndTheImageIsStillR
         {"nesting too deep", true,
          head + "<datafile>\n<game name=\"g\">" + repeated("<a>", 100) + "\n" + repeated("</a>", 100) + "</game></datafile>\n",
          "3: elements nested more than 32 deep"},
+        // The bytes 81 20 are no Shift_JIS character; past the parser's
+        // first chunk, after the games before them have been taken.
+        {"bytes the declared encoding cannot convert", true,
+         "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n<datafile>\n" + repeated(game + "\n", 400) +
+             "<game name=\"\x81\x20\"/>\n" + repeated(game + "\n", 400) + "</datafile>\n",
+         "^403: .+"},
         {"a bad CRC", false, "game ( name g\n\trom ( name r size 1 crc 0000zz00 )\n)\n",
          "2: crc \"0000zz00\" is not a CRC32 of 8 hex digits"},
         {"a game without a name", true, head + "<datafile>\n<game><rom name=\"r\" crc=\"00000000\"/></game>\n</datafile>\n",

@@ -1,5 +1,5 @@
-// Writes the fuzzers' seed images into two directories, each small enough to
-// be mutated whole within its fuzzers' input limit.
+// Writes the fuzzers' seeds into three directories, each small enough to be
+// mutated whole within its fuzzers' input limit.
 //
 // The reader's and the command's (kMaxSeed): a disk of a few tracks whose
 // sectors cross a head and a cylinder and make one cut whole and others
@@ -14,6 +14,12 @@
 // sectors the file system reads (its boot, FAT, directory and ID sectors, the
 // first of a directory's, the last one FAT12 checks for) and those of a few
 // small files, on the tracks that hold them.
+//
+// The DAT readers' (kMaxSeed): a DAT file of each form that reads, with every
+// hash, a CRC32 alone, games, machines and resources, fields passed over and
+// a byte-order mark; and the malformed ones each reader refuses: a file cut
+// off inside an entry, a declared entity, nesting past the deepest taken, and
+// hashes of the wrong length, the first and the last after a game that reads.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -34,7 +40,8 @@ using namespace d88test;
 
 namespace {
 
-// The largest seed: the -max_len fuzz_reader and fuzz_cut_command are run with.
+// The largest seed: the -max_len fuzz_reader, fuzz_cut_command and fuzz_dat are
+// run with.
 constexpr std::size_t kMaxSeed = 4096;
 // The largest file-system seed: the -max_len fuzz_files is run with.
 constexpr std::size_t kMaxFilesSeed = 16384;
@@ -83,6 +90,51 @@ Bytes markedText(const std::string& s) {
     out.push_back(0x1A);
     return out;
 }
+
+// The DAT seeds: name and contents.
+const std::pair<const char*, const char*> kDatSeeds[] = {
+    {"valid.xml",
+     "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+     "<datafile>\n"
+     "\t<header><name>Fuzz &amp; seeds</name><description>two games</description></header>\n"
+     "\t<game name=\"Game A\"><description>A</description>\n"
+     "\t\t<rom name=\"a.d88\" size=\"348848\" crc=\"1a2b3c4d\" md5=\"0123456789abcdef0123456789abcdef\" "
+     "sha1=\"0123456789abcdef0123456789abcdef01234567\"/>\n"
+     "\t\t<rom name=\"b.d88\" size=\"0\" crc=\"0x00000000\"/>\n"
+     "\t</game>\n"
+     "\t<machine name=\"Machine B\"><!-- passed over --><year>1985</year>"
+     "<rom name=\"c.d88\" sha1=\"FEDCBA9876543210FEDCBA9876543210FEDCBA98\"/></machine>\n"
+     "</datafile>\n"},
+    {"valid.dat",
+     "clrmamepro (\n\tname \"Fuzz seeds\"\n\tdescription \"two games\"\n\tversion 1\n)\n\n"
+     "game (\n\tname \"Game A\"\n\tyear 1985\n"
+     "\trom ( name a.d88 size 348848 crc 1a2b3c4d md5 0123456789abcdef0123456789abcdef "
+     "sha1 0123456789abcdef0123456789abcdef01234567 )\n"
+     "\trom ( name \"b c.d88\" size 0 crc 00000000 )\n"
+     "\tdisk ( name d sha1 fedcba9876543210fedcba9876543210fedcba98 )\n)\n\n"
+     "machine ( name \"Machine B\" rom ( name e.d88 md5 FEDCBA9876543210FEDCBA9876543210 ) )\n"
+     "resource ( name bios )\n"},
+    {"truncated.xml",
+     "<?xml version=\"1.0\"?>\n<datafile>\n<header><name>cut</name></header>\n"
+     "<game name=\"f\"><rom name=\"q\" size=\"2\" crc=\"ffffffff\"/></game>\n"
+     "<game name=\"g\">\n<rom name=\"r\" size=\"1\" crc=\"0000"},
+    {"truncated.dat", "clrmamepro ( name cut )\ngame ( name g\n\trom ( name \"r size 1 crc 00000000 )\n"},
+    {"entity.xml",
+     "<?xml version=\"1.0\"?>\n<!DOCTYPE datafile [\n<!ENTITY a \"aa\">\n<!ENTITY b \"&a;&a;&a;&a;\">\n]>\n"
+     "<datafile><header><name>&b;</name></header>"
+     "<game name=\"g\"><rom name=\"r\" size=\"1\" crc=\"00000000\"/></game></datafile>\n"},
+    {"deep.xml",
+     "<?xml version=\"1.0\"?>\n<datafile><game name=\"g\">"
+     "<a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a>"
+     "</a></a></a></a></a></a></a></a></a></a></a></a></a></a></a></a></a></a></a></a></a></a></a></a></a></a></a>"
+     "</a></a></a></a></a></a></a></game></datafile>\n"},
+    {"deep.dat",
+     "game ( name g a ( a ( a ( a ( a ( a ( a ( a ( a ( a ( a ( a ( a ( a ( a ( a ( a ( a ( a ( a ( a ( a ( a ( a ( "
+     "a ( a ( a ( a ( a ( a ( a ( a ( a ( a ( ) ) ) ) ) ) ) ) ) ) ) ) ) ) ) ) ) ) ) ) ) ) ) ) ) ) ) ) ) ) ) ) ) ) )\n"},
+    {"bad-hashes.dat",
+     "game ( name f rom ( name q size 2 crc ffffffff ) )\n"
+     "game ( name g\n\trom ( name r size 12 crc 1a2b3c4d md5 0123456789abcdef sha1 0123456789abcdef )\n)\n"},
+};
 
 // The files whose sectors a seed keeps: their index in the builder's files()
 // and their bytes.
@@ -222,12 +274,14 @@ DiskSpec fatOneSidedSeed() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "Usage: %s DIRECTORY FILE-SYSTEM-DIRECTORY\n", argc > 0 ? argv[0] : "d88-fuzz-seeds");
+    if (argc != 4) {
+        std::fprintf(stderr, "Usage: %s DIRECTORY FILE-SYSTEM-DIRECTORY DAT-DIRECTORY\n",
+                     argc > 0 ? argv[0] : "d88-fuzz-seeds");
         return 1;
     }
     const std::string dir = argv[1];
     const std::string fsDir = argv[2];
+    const std::string datDir = argv[3];
     try {
         // Track 0's last sector, track 1 (head 1) and track 2 (the next
         // cylinder): runs cross both boundaries. PROG from track 0 sector 2
@@ -309,6 +363,8 @@ int main(int argc, char** argv) {
         writeSeed(fsDir + "/fat12-1s.d88", buildImage({fatOneSided}), kMaxFilesSeed);
         writeSeed(fsDir + "/fat12-1s-even.d88", buildImage({even}), kMaxFilesSeed);
         writeSeed(fsDir + "/two-disks.d88", buildImage({fatOneSided, huSeed()}), kMaxFilesSeed);
+
+        for (const auto& [name, contents] : kDatSeeds) writeSeed(datDir + "/" + name, text(contents));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "d88-fuzz-seeds: %s\n", e.what());
         return 1;
