@@ -209,12 +209,15 @@ val takeReport() {
     result.set("reportSize", 0);
     if (!kept) return result;
     d88::ImageReport& report = kept->report;
-    d88::MemorySource source(kept->image.data(), kept->image.size());
-    d88::DiskImageReader reader(source);
-    d88::addHashes(report, reader, source, false);
-    // The hashes are in; the report needs none of the files' bytes now.
-    dropBytes(report);
+    {
+        d88::MemorySource source(kept->image.data(), kept->image.size());
+        d88::DiskImageReader reader(source);
+        d88::addHashes(report, reader, source, false);
+    }
+    // The hashes are in; the report needs neither the image nor the files'
+    // bytes now.
     std::vector<unsigned char>().swap(kept->image);
+    dropBytes(report);
     d88::ImageReport outline = report;
     dropListings(outline);
     result.set("outline", d88::renderJson({outline}));
