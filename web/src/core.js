@@ -16,7 +16,8 @@ export async function compileCore(source) {
 }
 
 // An instance of the compiled module, with the embind functions of
-// core/WebApi.h on it: maxImageSize(), reportLimit() and readImage(bytes, name).
+// core/WebApi.h on it: maxImageSize(), reportLimit(), readImage(bytes, name),
+// takeReport() and compareImages(bytesA, nameA, bytesB, nameB).
 export function instantiateCore(wasm) {
   return new Promise((resolve, reject) => {
     createCore({

@@ -104,6 +104,13 @@ export async function choose(page, path) {
   return waitForState(page, ['done', 'error']);
 }
 
+// Compares the image shown with another, chosen through the second file
+// input, and waits for the answer.
+export async function compareWith(page, path) {
+  await (await page.$('#compare-image')).uploadFile(path);
+  return waitForState(page, ['done', 'error']);
+}
+
 // Downloads into dir: click(page) starts one, the promise gives its file name
 // and bytes once the browser has written it.
 export async function downloads(browser, dir) {
