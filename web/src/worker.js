@@ -155,8 +155,9 @@ async function handle({ file, fault }) {
 }
 
 // What the page's summary of a comparison shows, field by field as d88diff
-// --json gives it, with each disk's sectors counted by state from its
-// difference map; the sectors themselves stay here, in the maps.
+// --json gives it, with each disk's sectors counted by state as its
+// difference map counts them; the document's sectors stay here, the maps
+// show them.
 function summary(report, maps) {
   const { differs, disks, cuts, files } = JSON.parse(report);
   const decoder = new TextDecoder();

@@ -111,6 +111,18 @@ export async function compareWith(page, path) {
   return waitForState(page, ['done', 'error']);
 }
 
+// Drops a file on the element of selector, as a user's drag and drop does,
+// and waits for the answer.
+export async function dropOn(page, selector, path) {
+  const zone = await (await page.$(selector)).boundingBox();
+  const at = { x: zone.x + zone.width / 2, y: zone.y + zone.height / 2 };
+  const data = { items: [], files: [path], dragOperationsMask: 1 };
+  const session = await page.createCDPSession();
+  for (const type of ['dragEnter', 'dragOver', 'drop']) await session.send('Input.dispatchDragEvent', { type, ...at, data });
+  await session.detach();
+  return waitForState(page, ['done', 'error']);
+}
+
 // Downloads into dir: click(page) starts one, the promise gives its file name
 // and bytes once the browser has written it.
 export async function downloads(browser, dir) {

@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { after, before, describe, test } from 'node:test';
 import { unzipSync } from 'fflate';
-import { choose, compareWith, downloads, launch, longestTask, openPage, serve, waitForState } from './browser.mjs';
+import { choose, compareWith, downloads, dropOn, launch, longestTask, openPage, serve, waitForState } from './browser.mjs';
 import { makeImages, nativeCut, nativeDiff, nativeFiles, nativeJson, nativeJsonText, siteDir, workDir } from './native.mjs';
 
 let images;
@@ -672,7 +672,7 @@ describe('comparing', () => {
     await page.close();
   });
 
-  test('says which image cannot be compared and why, and goes back to the image', async () => {
+  test('says which image cannot be compared and why, takes one dropped, and goes back to the image', async () => {
     const { page, problems } = await openPage(browser, server.url);
     const [a, b] = images.pairs.byte;
     assert.equal(await choose(page, a), 'done');
@@ -691,7 +691,9 @@ describe('comparing', () => {
     await page.evaluate(() => (window.d88cutTestFault = 'core'));
     assert.equal(await compareWith(page, b), 'error');
     assert.match(await statusText(page), /^BYTE-B\.d88 cannot be compared: The image could not be processed/);
-    assert.equal(await compareWith(page, b), 'done');
+    // Dropped on the second zone.
+    assert.equal(await dropOn(page, '#compare-drop', b), 'done');
+    assert.equal(await page.$$eval('[data-role=map] svg rect[data-state=data_differs]', (cells) => cells.length), 1);
     assert.equal(await page.$eval('#cuts', (node) => node.checkVisibility()), false, 'the tables make way for the summary');
     await page.click('#back');
     assert.equal(await waitForState(page, ['done']), 'done');
