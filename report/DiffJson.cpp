@@ -11,17 +11,6 @@ namespace {
 
 using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
 
-const char* stateCode(SectorState state) {
-    switch (state) {
-        case SectorState::Same: return "same";
-        case SectorState::DataDiffers: return "data_differs";
-        case SectorState::IdOrFlagsDiffer: return "id_or_flags_differ";
-        case SectorState::OnlyInA: return "only_in_a";
-        case SectorState::OnlyInB: return "only_in_b";
-    }
-    return "";
-}
-
 const char* presenceCode(TrackPresence presence) {
     switch (presence) {
         case TrackPresence::Both: return "both";
@@ -73,7 +62,7 @@ void sector(Writer& out, const SectorEntry& e) {
 void sectorDiff(Writer& out, const SectorDiff& s) {
     out.StartObject();
     out.Key("state");
-    out.String(stateCode(s.state));
+    out.String(sectorStateCode(s.state));
     out.Key("a");
     if (s.state == SectorState::OnlyInB) {
         out.Null();
@@ -230,6 +219,17 @@ void cut(Writer& out, const CutDiff& c) {
 }
 
 }  // namespace
+
+const char* sectorStateCode(SectorState state) {
+    switch (state) {
+        case SectorState::Same: return "same";
+        case SectorState::DataDiffers: return "data_differs";
+        case SectorState::IdOrFlagsDiffer: return "id_or_flags_differ";
+        case SectorState::OnlyInA: return "only_in_a";
+        case SectorState::OnlyInB: return "only_in_b";
+    }
+    return "";
+}
 
 std::string renderDiffJson(const DiffReport& report) {
     rapidjson::StringBuffer buffer;

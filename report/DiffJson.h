@@ -12,4 +12,7 @@ constexpr int kDiffJsonFormatVersion = 1;
 
 std::string renderDiffJson(const DiffReport& report);
 
+// A sector's state as the document names it.
+const char* sectorStateCode(SectorState state);
+
 }  // namespace d88

@@ -15,20 +15,13 @@ std::size_t at(int index) { return static_cast<std::size_t>(index); }
 
 // Okabe-Ito colours and a mark for each state, so that none rests on colour
 // alone.
-struct StateLook {
-    SectorState state;
-    const char* colour;
-    const char* mark;
-    const char* name;
-};
-constexpr StateLook kLooks[] = {
+constexpr DiffStateLook kLooks[] = {
     {SectorState::Same, "#DDDDDD", "", "same"},
     {SectorState::DataDiffers, "#E69F00", "D", "data differs"},
     {SectorState::IdOrFlagsDiffer, "#56B4E9", "I", "ID or flags differ"},
     {SectorState::OnlyInA, "#D55E00", "A", "only in A"},
     {SectorState::OnlyInB, "#009E73", "B", "only in B"},
 };
-const StateLook& look(SectorState state) { return kLooks[static_cast<std::size_t>(state)]; }
 
 
 std::string keyLabel(const SectorKey& key) {
@@ -38,6 +31,8 @@ std::string keyLabel(const SectorKey& key) {
 constexpr int kNoteLineHeight = 14;
 
 }  // namespace
+
+const DiffStateLook& diffStateLook(SectorState state) { return kLooks[static_cast<std::size_t>(state)]; }
 
 std::optional<DiffMapModel> buildDiffMapModel(const DiffReport& report, int disk) {
     if (disk < 0 || static_cast<std::size_t>(disk) >= report.disks.size()) return std::nullopt;
@@ -132,7 +127,7 @@ std::string renderDiffMap(const DiffReport& report, int disk) {
                       "\" font-family=\"sans-serif\">\n<title>" + escapeXml("Differences of " + title) + "</title>\n";
     out += "<style>text{font-size:9px;fill:#000}.h{font-size:11px;font-weight:bold}.m{text-anchor:middle}"
            ".l{text-anchor:end}.a{fill:#F4F4F4;stroke:#BBBBBB;stroke-dasharray:4 2}";
-    for (const StateLook& l : kLooks) {
+    for (const DiffStateLook& l : kLooks) {
         out += ".k" + std::to_string(static_cast<int>(l.state)) + "{fill:" + l.colour + ";stroke:#FFFFFF}";
     }
     out += "</style>\n<text x=\"4\" y=\"12\" class=\"h\">" + escapeXml(title) + "</text>\n";
@@ -170,7 +165,7 @@ std::string renderDiffMap(const DiffReport& report, int disk) {
             }
             out += "<rect" + attr("x", x) + attr("y", y) + attr("width", kCellWidth - 1) + attr("height", kCellHeight - 1) +
                    " class=\"k" + std::to_string(static_cast<int>(cell.state)) + "\"><title>" + escapeXml(cellTitle) + "</title></rect>";
-            const char* mark = look(cell.state).mark;
+            const char* mark = diffStateLook(cell.state).mark;
             if (mark[0] != '\0') {
                 out += "<text" + attr("x", x + kCellWidth / 2) + attr("y", y + kCellHeight - 4) + " class=\"m\">" + mark + "</text>";
             }
@@ -182,7 +177,7 @@ std::string renderDiffMap(const DiffReport& report, int disk) {
     }
     const int perLine = std::max(1, (size.width - 8) / kLegendEntryWidth);
     for (std::size_t i = 0; i < m.legend.size(); ++i) {
-        const StateLook& l = look(m.legend[i]);
+        const DiffStateLook& l = diffStateLook(m.legend[i]);
         const int x = 8 + static_cast<int>(i) % perLine * kLegendEntryWidth;
         const int y = size.legendTop + static_cast<int>(i) / perLine * kLegendLineHeight;
         out += "<g transform=\"translate(" + std::to_string(x) + "," + std::to_string(y) + ")\"><rect width=\"14\" height=\"10\" class=\"k" +

@@ -14,6 +14,16 @@
 
 namespace d88 {
 
+// A state's colour and mark, so that none rests on colour alone, and its
+// name for the legend.
+struct DiffStateLook {
+    SectorState state;
+    const char* colour;  // "#RRGGBB"
+    const char* mark;    // empty for Same
+    const char* name;
+};
+const DiffStateLook& diffStateLook(SectorState state);
+
 struct DiffMapCell {
     int column;
     std::vector<const SectorDiff*> sectors;  // several only in the shared column

@@ -1,16 +1,18 @@
 // d88diff on images the image builder makes: each edit reported as exactly
-// that edit, with cmp's and diff's exit status; its JSON, its map, and the
-// comparison of an image that cannot be read.
+// that edit, with cmp's and diff's exit status; its JSON, its map, the map's
+// JSON for the page, and the comparison of an image that cannot be read.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "DiffMapJson.h"
 #include "DiffReport.h"
 #include "FailingSource.h"
 #include "FsImageBuilder.h"
@@ -249,6 +251,68 @@ TEST_F(DiffTest, TheMapShowsOneDisksDifferencesAndIsNeverWrittenOverAnImage) {
     EXPECT_EQ(over.status, 2);
     EXPECT_EQ(over.err, "d88diff: " + b() + ": is the image being read\n");
     EXPECT_EQ(d88test::readFile(b()), before);
+}
+
+TEST(DiffMapJson, HoldsEverySectorOfTheTracksBothHaveWithItsState) {
+    std::vector<DiskSpec> edited = {standardDisk(), standardDisk("TWO")};
+    sector(edited[0], 10, 3).data[17] ^= 0xFF;
+    sector(edited[0], 11, 5).status = 0x10;
+    edited[0].tracks.erase(20);
+    const d88test::Bytes imageA = d88test::buildImage({standardDisk()}), imageB = d88test::buildImage(edited);
+    d88::MemorySource sourceA(imageA.data(), imageA.size()), sourceB(imageB.data(), imageB.size());
+    d88::DiskImageReader a(sourceA), b(sourceB);
+    const d88::DiffReport report = d88::compareImages(a, b, "a.d88", "b.d88");
+    const json map = json::parse(d88::renderDiffMapJson(report, 0));
+
+    std::vector<std::string> codes;
+    for (const json& state : map["states"]) codes.push_back(state["code"]);
+    EXPECT_EQ(codes, (std::vector<std::string>{"same", "data_differs", "id_or_flags_differ", "only_in_a", "only_in_b"}));
+    auto stateOf = [&](unsigned mask) {
+        EXPECT_EQ(mask & (mask - 1), 0u) << "one state";
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            if (mask == 1u << i) return codes[i];
+        }
+        return std::string("none");
+    };
+    // Every sector once, at its own ID's column, in the state its cell has.
+    std::map<std::string, std::string> changed;  // "track:r": state, of those not the same
+    int cells = 0;
+    ASSERT_EQ(map["rows"].size(), 80u);
+    for (const json& row : map["rows"]) {
+        const int track = row["track"];
+        if (track == 20) {
+            EXPECT_EQ(row["kind"], "only_in_a");
+            EXPECT_EQ(row["sectors"], 16);
+            continue;
+        }
+        EXPECT_EQ(row["kind"], "both") << track;
+        for (const json& cell : row["cells"]) {
+            ++cells;
+            ASSERT_EQ(cell[2].size(), 1u);
+            const json& s = cell[2][0];
+            EXPECT_EQ(s[0], cell[1]);
+            EXPECT_EQ(map["columns"][cell[0].get<std::size_t>()]["keys"][0][0], s[1][2]) << "the column of its number";
+            const std::string state = stateOf(s[0]);
+            if (state != "same") changed[std::to_string(track) + ":" + s[1][2].dump()] = state;
+            if (state == "id_or_flags_differ") {
+                EXPECT_EQ(s[3], json::array({"status"}));
+                EXPECT_EQ(s[1][6], 0);
+                EXPECT_EQ(s[2][6], 0x10);
+            }
+            if (state == "data_differs") {
+                EXPECT_EQ(s[4], json::array({1, 17}));
+            }
+        }
+    }
+    EXPECT_EQ(cells, 79 * 16);
+    EXPECT_EQ(changed, (std::map<std::string, std::string>{{"10:3", "data_differs"}, {"11:5", "id_or_flags_differ"}}));
+    EXPECT_EQ(map["counts"], json::array({79 * 16 - 2, 1, 1, 0, 0}));
+    EXPECT_EQ(map["legend"]["states"], json::array({"same", "data_differs", "id_or_flags_differ", "only_in_a"}));
+
+    const json second = json::parse(d88::renderDiffMapJson(report, 1));
+    EXPECT_EQ(second["in_a"], false);
+    EXPECT_EQ(second["in_b"], true);
+    EXPECT_TRUE(second["rows"].empty());
 }
 
 TEST(DiffReport, AnImageThatCannotBeReadStopsTheComparison) {

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "CutRun.h"
+#include "DiffJson.h"
+#include "DiffMapJson.h"
+#include "DiffReport.h"
 #include "DiskImageReader.h"
 #include "ImageHashes.h"
 #include "ImageReport.h"
@@ -149,6 +152,13 @@ val fileSystemFiles(const d88::FileSystemReport& fs) {
     return result;
 }
 
+// Why an image is not even read: empty, or too large to copy in; else null.
+const char* refusal(const val& bytes) {
+    const auto size = bytes["length"].as<double>();
+    if (size == 0) return "empty";
+    return size > static_cast<double>(kMaxImageSize) ? "too_large" : nullptr;
+}
+
 }  // namespace
 
 std::size_t maxImageSize() { return kMaxImageSize; }
@@ -202,6 +212,37 @@ val readImage(const val& bytes, const std::string& name) {
     return result;
 }
 
+val compareImages(const val& bytesA, const std::string& nameA, const val& bytesB, const std::string& nameB) {
+    val result = val::object();
+    result.set("status", "done");
+    result.set("side", val::null());
+    result.set("report", val::null());
+    result.set("maps", val::array());
+    auto refuse = [&](const char* status, const char* side) {
+        result.set("status", status);
+        result.set("side", side);
+        return result;
+    };
+    if (const char* why = refusal(bytesA)) return refuse(why, "a");
+    if (const char* why = refusal(bytesB)) return refuse(why, "b");
+    const auto imageA = emscripten::convertJSArrayToNumberVector<unsigned char>(bytesA);
+    const auto imageB = emscripten::convertJSArrayToNumberVector<unsigned char>(bytesB);
+    d88::MemorySource sourceA(imageA.data(), imageA.size()), sourceB(imageB.data(), imageB.size());
+    d88::DiskImageReader a(sourceA), b(sourceB);
+    if (a.diskCount() == 0) return refuse("no_disk", "a");
+    if (b.diskCount() == 0) return refuse("no_disk", "b");
+    const d88::DiffReport report = d88::compareImages(a, b, nameA, nameB);
+    if (!report.ok()) return refuse("cannot_read", report.a.status != d88::ImageStatus::Ok ? "a" : "b");
+    result.set("report", d88::renderDiffJson(report));
+    val maps = val::array();
+    for (std::size_t disk = 0; disk < report.disks.size(); ++disk) {
+        const std::string json = d88::renderDiffMapJson(report, static_cast<int>(disk));
+        maps.call<void>("push", bytesOf(reinterpret_cast<const unsigned char*>(json.data()), json.size()));
+    }
+    result.set("maps", maps);
+    return result;
+}
+
 val takeReport() {
     val result = val::object();
     result.set("outline", val::null());
@@ -235,4 +276,5 @@ EMSCRIPTEN_BINDINGS(d88cut) {
     emscripten::function("reportLimit", &d88web::reportLimit);
     emscripten::function("readImage", &d88web::readImage);
     emscripten::function("takeReport", &d88web::takeReport);
+    emscripten::function("compareImages", &d88web::compareImages);
 }

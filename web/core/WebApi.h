@@ -49,6 +49,21 @@ std::size_t reportLimit();
 //               unless done.
 emscripten::val readImage(const emscripten::val& bytes, const std::string& name);
 
+// Compares two images as d88diff does: bytesA and bytesB are Uint8Arrays,
+// nameA and nameB the files' names, UTF-8, as the comparison shows them.
+// Nothing is kept. Returns an object with
+//   status: "done" when both images were read, else why one could not be,
+//           in readImage's words: "empty", "too_large", "no_disk" or
+//           "cannot_read";
+//   side:   null when done, else the image that could not be read, "a" or
+//           "b" (A when neither could);
+//   report: when done, d88diff --json's document, else null;
+//   maps:   when done, one per disk of the comparison (disk 0 to the last
+//           disk of either image): its difference map as JSON, UTF-8 bytes
+//           (Uint8Array), as report/DiffMapJson.h describes it; else empty.
+emscripten::val compareImages(const emscripten::val& bytesA, const std::string& nameA, const emscripten::val& bytesB,
+                              const std::string& nameB);
+
 // Hashes the image readImage last read and writes its JSON report, once;
 // then both are dropped. Returns an object with
 //   outline:    readImage's outline with the hashes, or null when there is

@@ -17,8 +17,9 @@ export async function compileCore(source) {
 }
 
 // An instance of the compiled module, with the embind functions of
-// core/WebApi.h on it: maxImageSize(), reportLimit() and readImage(bytes,
-// name). It hashes through the page's hashing functions.
+// core/WebApi.h on it: maxImageSize(), reportLimit(), readImage(bytes, name),
+// takeReport() and compareImages(bytesA, nameA, bytesB, nameB). It hashes
+// through the page's hashing functions.
 export function instantiateCore(wasm) {
   return new Promise((resolve, reject) => {
     createCore({

@@ -1,14 +1,16 @@
 // The page: hands the chosen image to the worker and shows what comes back:
 // the map of a disk beside the details of the sector chosen on it, then the
-// tables. The document's data-state tells tests and styles where it stands:
+// tables; or, once another image is chosen to compare it with, the map of a
+// disk's differences beside the details of a sector's, then the summary.
+// The document's data-state tells tests and styles where it stands:
 // loading, ready, working, done or error.
+import { renderDiffLegend, renderSummary } from './compare.js';
 import { languages, preferredLanguage, textsFor } from './i18n.js';
 import { frameCell, indexCells, layers, mapParts, neighbour, sectorOf, stateCodes } from './map.js';
 import { renderCuts, renderDisks, renderDownloads, renderFiles, renderHashes, swatch, unreadText } from './render.js';
-import { clearSector, showSector } from './sector.js';
+import { clearSector, showComparison, showSector } from './sector.js';
 
 const $ = (id) => document.getElementById(id);
-const input = $('image');
 const drop = $('drop');
 const languageSelect = $('language');
 const mapBox = $('map-box');
@@ -19,21 +21,34 @@ let state = 'loading';
 // The file last chosen: its name, the worker's result (the tables' rows,
 // the files, the maps and the image's bytes), the object URLs of its files
 // and zip, and what is shown of it: the disk, its map's cells, the sector
-// chosen and the cut picked. Nothing of a file is kept once the next is
-// chosen.
+// chosen and the cut picked; and the comparison with another image, if one
+// was chosen (compare: its name, the worker's result, its view). Nothing of
+// a file is kept once the next is chosen.
 let current = null;
 let chosenAt = 0;
 let shown = {};  // what the page shows now: the file, disk and language of the map and tables
 let linksShown = {};  // the same for the download links
-let pending = null;  // a file chosen while the worker was busy, taken next
+let pending = null;  // what was asked for while the worker was busy, done next
 
 function setState(next) {
   state = next;
   document.body.dataset.state = next;
 }
 
+// The view shown: the comparison's once it is there, else the file's.
+const shownView = () => current?.compare?.view ?? current?.view;
+
+function compareStatus(t) {
+  const { name, result } = current.compare;
+  if (state === 'working') return t.compare.working(name);
+  if (state === 'done') return t.compare.done(current.name, name);
+  const error = t.errors[result.status] ?? t.errors.failed;
+  return t.compare.failed(result.side === 'a' ? current.name : name, typeof error === 'function' ? error(result.maxImageSize) : error);
+}
+
 function statusText(t) {
   if (state === 'loading') return t.loading;
+  if (current?.compare) return compareStatus(t);
   if (state === 'ready') return t.ready;
   if (state === 'working') return t.working(current.name);
   if (state === 'done') {
@@ -45,9 +60,9 @@ function statusText(t) {
   return typeof error === 'function' ? error(maxImageSize) : error;
 }
 
-// The map model of disk, parsed the first time it is shown.
-function modelOf(disk) {
-  const { result } = current;
+// The map model of disk, of the file or of the comparison, parsed the first
+// time it is shown.
+function modelOf(disk, result = current.result) {
   result.models ??= [];
   result.models[disk] ??= JSON.parse(new TextDecoder().decode(result.maps[disk]));
   return result.models[disk];
@@ -62,6 +77,8 @@ function render() {
   const tables = current?.result?.tables;
   const hasMap = Boolean(tables && current.result.maps?.length);
   $('result').hidden = !tables;
+  $('compare-drop').hidden = !tables;
+  $('compare-choose').textContent = t.compare.choose;
   document.body.classList.toggle('has-result', Boolean(tables));
   // The links too are made again only when they or the language change,
   // so that a link stays the same element while it is there.
@@ -77,6 +94,11 @@ function render() {
   // The map and the tables are made again only for another file, disk or
   // language.
   if (!tables) return;
+  const diff = current.compare?.view;
+  $('tables').hidden = Boolean(diff);
+  $('summary').hidden = !diff;
+  $('back').hidden = !diff;
+  if (diff) return renderComparison(t, diff);
   const view = current.view;
   const model = hasMap ? modelOf(view.disk) : null;
   view.layer ??= defaultLayer(model);
@@ -121,6 +143,21 @@ function render() {
   markPicked();
 }
 
+// The comparison: the map of the disk chosen, the disks to choose from and
+// the summary, made again only for another comparison, disk or language.
+function renderComparison(t, view) {
+  if (shown.view === view && shown.disk === view.disk && shown.language === language) return;
+  const { summary } = current.compare.result;
+  $('disk-choice').hidden = summary.disks.length < 2;
+  $('disk').replaceChildren(...summary.disks.map((disk) => new Option(t.compare.diskOption(disk), disk.index)));
+  $('disk').value = String(view.disk);
+  $('layer').hidden = true;
+  $('back').textContent = t.compare.back(current.name);
+  renderSummary($('summary'), summary, t);
+  drawMap(t);
+  shown = { view, disk: view.disk, language };
+}
+
 // A kind of runs' labels and colours, as the tables show them.
 function runsOf(model, layer) {
   return model[layers[layer].runs].map(({ label, colour }) => ({ label, colour: model.palette[colour] }));
@@ -142,12 +179,19 @@ function defaultLayer(model) {
 // all are in, the sector chosen before is chosen again and the map is
 // complete.
 function drawMap(t) {
-  const { view } = current;
-  const model = modelOf(view.disk);
+  const view = shownView();
+  const { compare } = current;
+  const model = view.diff ? modelOf(view.disk, compare.result) : modelOf(view.disk);
   const index = indexCells(model);
-  $('map-heading').textContent = t.map.heading(model.disk, current.name, model.listed_tracks);
-  renderLegend(model, t, view.layer);
-  const { head, count, part, tail } = mapParts(model, index.cells, t, view.layer);
+  if (view.diff) {
+    $('map-heading').textContent = t.compare.heading(model.disk, current.name, compare.name);
+    renderDiffLegend($('legend'), model, t);
+  } else {
+    $('map-heading').textContent = t.map.heading(model.disk, current.name, model.listed_tracks);
+    renderLegend(model, t, view.layer);
+  }
+  const words = view.diff ? { map: { ...t.map, ...t.compare.map } } : t;
+  const { head, count, part, tail } = mapParts(model, index.cells, words, view.diff ? 'diff' : view.layer);
   const drawing = { complete: false };
   Object.assign(view, { model, index, drawing, byElement: new Map(), tabStop: null });
   const first = count > 0 ? part(0) : { html: '', cells: [], defs: '' };
@@ -169,13 +213,13 @@ function drawMap(t) {
   if (chosen) select(chosen, view.selection.choice, {});
   else {
     view.selection = null;
-    clearSector(pane, t);
+    clearSector(pane, t, view.diff ? t.compare.hint : undefined);
   }
   let next = 1;
   // Each further part once the last one is painted.
   const afterPaint = (run) => requestAnimationFrame(() => setTimeout(run));
   const more = () => {
-    if (current?.view !== view || view.drawing !== drawing) return;
+    if (shownView() !== view || view.drawing !== drawing) return;
     if (next < count) {
       const { html, cells, defs } = part(next++);
       const range = document.createRange();
@@ -238,7 +282,7 @@ function renderLegend(model, t, layer) {
 
 // Makes a drawn cell the one framed and the one Tab reaches.
 function frame(cell, focus) {
-  const { view } = current;
+  const view = shownView();
   view.tabStop?.setAttribute('tabindex', '-1');
   view.tabStop = cell.element;
   cell.element.setAttribute('tabindex', '0');
@@ -250,13 +294,21 @@ function frame(cell, focus) {
 // cell's) and, once the cell is drawn, the frame moves to it and it becomes
 // the cell Tab reaches.
 function select(cell, choice = 0, { focus = false, started } = {}) {
-  const { view } = current;
+  const view = shownView();
   const t = textsFor(language);
   view.selection = { row: cell.row, column: cell.column, choice };
   if (cell.element) frame(cell, focus);
   const model = view.model;
-  const sectors = cell.sectors.map(sectorOf);
-  showSector(pane, {
+  const sectors = view.diff ? cell.sectors : cell.sectors.map(sectorOf);
+  if (view.diff) {
+    showComparison(pane, {
+      track: cell.row,
+      sectors,
+      choice: Math.min(choice, sectors.length - 1),
+      states: (mask) => stateCodes(model, mask).map((code) => t.compare.states[code]),
+      onChoose: (i) => select(cell, i, {}),
+    }, t);
+  } else showSector(pane, {
     track: cell.row,
     r: cell.sectors.length ? sectors[0].r : model.columns[cell.column].keys[0][0],
     sectors,
@@ -274,7 +326,7 @@ function select(cell, choice = 0, { focus = false, started } = {}) {
 }
 
 function unselect() {
-  const { view } = current;
+  const view = shownView();
   view.selection = null;
   frameCell(mapBox.firstElementChild, null);
 }
@@ -288,12 +340,12 @@ function reveal(cell) {
 }
 
 mapBox.addEventListener('click', (event) => {
-  const cell = current?.view?.byElement?.get(event.target);
+  const cell = shownView()?.byElement?.get(event.target);
   if (cell) select(cell, 0, { focus: true, started: event.timeStamp });
 });
 
 mapBox.addEventListener('keydown', (event) => {
-  const view = current?.view;
+  const view = shownView();
   const cell = view?.byElement?.get(event.target);
   if (!cell) return;
   if (event.key === 'Enter' || event.key === ' ') {
@@ -352,7 +404,7 @@ function pick(kind, name) {
 // drawn, and the row picked in the tables.
 function markPicked(cells) {
   const view = current?.view;
-  if (!view?.index) return;
+  if (!view?.index || current.compare?.view) return;
   const runs = view.pick ? layers[layerOf[view.pick.kind]].runs : null;
   const run = runs ? view.model[runs].findIndex((r) => r.name === view.pick.name) : -1;
   for (const cell of cells ?? view.index.cells) cell.element?.toggleAttribute('data-picked', run >= 0 && cell[runs].includes(run));
@@ -387,13 +439,22 @@ for (const radio of document.querySelectorAll('input[name=layer]')) {
 }
 
 document.addEventListener('keydown', (event) => {
-  if (event.key === 'Escape' && current?.view?.pick) pick(current.view.pick.kind, current.view.pick.name);
+  if (event.key === 'Escape' && current?.view?.pick && !current.compare?.view) pick(current.view.pick.kind, current.view.pick.name);
 });
 
 $('disk').addEventListener('change', (event) => {
   const disk = Number(event.target.value);
-  if (!current?.view || disk === current.view.disk) return;
-  current.view = { disk, selection: null, pick: null, layer: null };
+  if (!shownView() || disk === shownView().disk) return;
+  if (current.compare?.view) current.compare.view = { disk, selection: null, diff: true };
+  else current.view = { disk, selection: null, pick: null, layer: null };
+  render();
+});
+
+// Back from the comparison to the file's own view, in the state it had.
+$('back').addEventListener('click', () => {
+  current.compare = null;
+  shown = {};
+  setState(current.ownState);
   render();
 });
 
@@ -497,8 +558,13 @@ function send(message) {
   workerState = 'busy';
 }
 
-// Ends the current file, and the page's wait for it, in the error state.
+// Ends the current file, or the comparison it waits for, and the page's
+// wait for it, in the error state.
 function fail() {
+  if (current?.compare && !current.compare.result) {
+    current.compare.result = { status: 'failed' };
+    return setState('error');
+  }
   const name = current?.name ?? '';
   dropCurrent();
   current = failed(name);
@@ -536,6 +602,13 @@ function answer(data) {
   } else if (data.type === 'hashes') {
     current.result.hashed = data.tables;
     performance.measure('d88cut:chosen-to-hashes', { start: chosenAt });
+  } else if (data.type === 'compared') {
+    const { result } = data;
+    current.compare.result = result;
+    performance.mark('d88cut:compare-core', { detail: result.coreTime });
+    // Done once its map is drawn whole.
+    if (result.status === 'done') current.compare.view = { disk: 0, selection: null, diff: true };
+    else setState('error');
   } else if (data.type === 'zip') {
     makeFileLinks();
     current.urls = { ...current.urls, zip: { name: data.zip.name, url: objectUrl(data.zip.bytes, 'application/zip') } };
@@ -550,10 +623,12 @@ function answer(data) {
   settle();
 }
 
-// A file is done once its zip is there and its map drawn whole.
+// A file is done once its zip is there and its map drawn whole; a
+// comparison once its map is.
 function doneOnceDrawn() {
-  const drawing = current.view?.drawing;
-  if (current.zipped && (!drawing || drawing.complete) && state === 'working') setState('done');
+  const drawing = shownView()?.drawing;
+  const there = current.compare ? current.compare.view : current.zipped;
+  if (there && (!drawing || drawing.complete) && state === 'working') setState('done');
 }
 
 function mapComplete() {
@@ -570,21 +645,24 @@ function mapComplete() {
 // Shows where the page stands, and takes a file chosen while it was busy.
 function settle() {
   render();
-  if (pending && state !== 'loading' && state !== 'working') choose(pending);
+  if (pending && state !== 'loading' && state !== 'working') pending();
+}
+
+// Whether the worker is busy: then what is asked for waits, the last of it.
+function later(job) {
+  if (state !== 'loading' && state !== 'working') return false;
+  pending = job;
+  return true;
 }
 
 function choose(file) {
-  if (!file) return;
-  if (state === 'loading' || state === 'working') {
-    pending = file;
-    return;
-  }
+  if (!file || later(() => choose(file))) return;
   pending = null;
   // A worker still busy with the last file is not waited for.
   if (workerState === 'busy') stopWorker();
   chosenAt = performance.now();
   dropCurrent();
-  current = { name: file.name, result: null, urls: { files: [] }, objectUrls: [] };
+  current = { name: file.name, file, result: null, urls: { files: [] }, objectUrls: [] };
   setState('working');
   render();
   // A test makes the worker fail at one stage (core, map or zip) of the
@@ -594,22 +672,41 @@ function choose(file) {
   send({ file, fault });
 }
 
-input.addEventListener('change', () => {
-  choose(input.files[0]);
-  // The same file chosen again must fire change again.
-  input.value = '';
-});
+// Compares the file shown with another: the worker is given both.
+function compareWith(other) {
+  if (!other || !current?.result?.tables || later(() => compareWith(other))) return;
+  pending = null;
+  if (workerState === 'busy') stopWorker();
+  if (!current.compare) current.ownState = state;
+  current.compare = { name: other.name, result: null, view: null };
+  setState('working');
+  render();
+  const fault = window.d88cutTestFault;
+  delete window.d88cutTestFault;
+  send({ file: current.file, other, fault });
+}
 
-drop.addEventListener('dragover', (event) => {
-  event.preventDefault();
-  drop.classList.add('over');
-});
-drop.addEventListener('dragleave', () => drop.classList.remove('over'));
-drop.addEventListener('drop', (event) => {
-  event.preventDefault();
-  drop.classList.remove('over');
-  choose(event.dataTransfer.files[0]);
-});
+// A file chosen on a zone's input, or dropped on the zone, is given to take.
+function intake(zone, take) {
+  const field = zone.querySelector('input');
+  field.addEventListener('change', () => {
+    take(field.files[0]);
+    // The same file chosen again must fire change again.
+    field.value = '';
+  });
+  zone.addEventListener('dragover', (event) => {
+    event.preventDefault();
+    zone.classList.add('over');
+  });
+  zone.addEventListener('dragleave', () => zone.classList.remove('over'));
+  zone.addEventListener('drop', (event) => {
+    event.preventDefault();
+    zone.classList.remove('over');
+    take(event.dataTransfer.files[0]);
+  });
+}
+intake(drop, choose);
+intake($('compare-drop'), compareWith);
 // A file dropped beside the zone must not replace the page.
 window.addEventListener('dragover', (event) => event.preventDefault());
 window.addEventListener('drop', (event) => event.preventDefault());

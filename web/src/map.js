@@ -1,9 +1,11 @@
 // Draws a disk's map from the core's map model (report/MapJson.h) as one
 // <svg>, in the page's language, coloured by one of its two kinds of runs
 // (the cuts, or the files of the disk's file system), and keeps track of its
-// cells for the selection, the keyboard and the run picked. What a cell
-// holds, its states, areas, colours, runs and labels all come from the
-// model; this module only places them and words them.
+// cells for the selection, the keyboard and the run picked. The difference
+// map of a comparison (report/DiffMapJson.h), of the same shape, is drawn
+// the same way, each cell filled by its state. What a cell holds, its
+// states, areas, colours, runs and labels all come from the model; this
+// module only places them and words them.
 
 // Sizes in pixels.
 const cellWidth = 24;
@@ -34,6 +36,8 @@ export function sectorOf(entry) {
 export const layers = {
   cuts: { runs: 'cuts', outlines: 'outlines', starting: 'starting', unread: 'unread' },
   files: { runs: 'files', outlines: 'file_outlines', starting: 'file_starting', unread: 'file_unread' },
+  // The difference map has no runs.
+  diff: {},
 };
 
 // The areas of a file system drawn as such: its own structures, and what
@@ -57,9 +61,11 @@ export function indexCells(model) {
   const cells = [];
   const grid = new Map();
   for (const row of model.rows) {
-    if (row.kind !== 'present') continue;
+    if (!row.cells) continue;
     const line = new Map();
-    for (const [column, states, cuts, sectors, files] of row.cells) {
+    for (const c of row.cells) {
+      // A difference map's cell, [column, state mask, sectors], has no runs.
+      const [column, states, cuts, sectors, files] = c.length === 3 ? [c[0], c[1], [], c[2], []] : c;
       const cell = { row: row.track, column, states, cuts, files, sectors, at: cells.length };
       cells.push(cell);
       line.set(column, cell);
@@ -88,7 +94,7 @@ function areaOf(cell) {
 // lays out thousands of cells.
 export function mapParts(model, cells, t, layer = 'cuts', rowsPerPart = 40) {
   const kind = layers[layer];
-  const runs = model[kind.runs];
+  const runs = kind.runs && model[kind.runs];
   const columns = model.columns.length;
   const gridRight = labelWidth + columns * cellWidth;
   const width = gridRight + noteWidth;
@@ -97,6 +103,10 @@ export function mapParts(model, cells, t, layer = 'cuts', rowsPerPart = 40) {
   const y = (track) => top + track * cellHeight;
   const stripes = new Map();  // "0-2": the colours of a gradient striped with colours 0 and 2
   const fillOf = (cell) => {
+    if (!runs) {
+      const state = 31 - Math.clz32(cell.states);
+      return ` class="c d${state}" data-state="${model.states[state].code}"`;
+    }
     const held = cell[kind.runs];
     if (held.length === 0) {
       const area = layer === 'files' ? areaOf(cell) : null;
@@ -112,7 +122,7 @@ export function mapParts(model, cells, t, layer = 'cuts', rowsPerPart = 40) {
   const cellsOf = new Map();  // track: its cells, in drawing order
   for (const cell of cells) (cellsOf.get(cell.row) ?? cellsOf.set(cell.row, []).get(cell.row)).push(cell);
   const unreadOf = new Map();  // track: its unread marks
-  for (const mark of model[kind.unread]) (unreadOf.get(mark[1]) ?? unreadOf.set(mark[1], []).get(mark[1])).push(mark);
+  for (const mark of model[kind.unread] ?? []) (unreadOf.get(mark[1]) ?? unreadOf.set(mark[1], []).get(mark[1])).push(mark);
 
   // One row's elements: its label, then its cells, their marks, its runs'
   // outlines and labels, the names of the runs that start in it, and the
@@ -121,9 +131,12 @@ export function mapParts(model, cells, t, layer = 'cuts', rowsPerPart = 40) {
     const top = y(row.track);
     const base = top + cellHeight - 5;
     out.push(`<text x="${labelWidth - 4}" y="${base}" class="e">${escape(t.map.row(row))}</text>`);
-    if (row.kind !== 'present') {
+    if (!row.cells) {
+      // A row whose kind is a state (a track only one image holds) is filled as that state.
+      const state = model.states.findIndex((s) => s.code === row.kind);
       out.push(`<rect x="${labelWidth}" y="${top}" width="${gridRight - labelWidth - 1}" height="${cellHeight - 1}" ` +
-        `class="a"><title>${escape(t.map[row.kind](row.track))}</title></rect>`);
+        `class="${state < 0 ? 'a' : `d${state}`}" data-kind="${row.kind}" data-row="${row.track}">` +
+        `<title>${escape(t.map[row.kind](row.track, row.sectors))}</title></rect>`);
     }
     const rowCells = cellsOf.get(row.track) ?? [];
     // The marks of each cell's first two states, at its right: one text
@@ -132,9 +145,9 @@ export function mapParts(model, cells, t, layer = 'cuts', rowsPerPart = 40) {
     const marks = [];
     for (const cell of rowCells) {
       const first = cell.sectors[0];
-      const place = first ? ` data-r="${first[sectorField.r]}" data-index="${first[sectorField.index]}"` :
+      const place = runs && first ? ` data-r="${first[sectorField.r]}" data-index="${first[sectorField.index]}"` :
         ` data-r="${model.columns[cell.column].keys[0][0]}"`;
-      const fill = first ? fillOf(cell) : ' class="c x"';
+      const fill = first || !runs ? fillOf(cell) : ' class="c x"';
       // The cells' size is the style's: thousands of attributes fewer to parse.
       out.push(`<rect x="${x(cell.column)}" y="${top}"${fill} data-track="${cell.row}"${place} tabindex="-1"/>`);
       const text = [];
@@ -146,9 +159,10 @@ export function mapParts(model, cells, t, layer = 'cuts', rowsPerPart = 40) {
       out.push(`<text x="${marks.map(([at]) => at).join(' ')}" y="${base}" class="k">` +
         `${escape(marks.map(([, ch]) => ch).join(''))}</text>`);
     }
-    if (row.kind !== 'present') return;
+    if (!row.cells) return;
+    if (row.order_differs) out.push(`<text x="${gridRight + 6}" y="${base}">${escape(t.map.orderDiffers)}</text>`);
     const labels = new Map();  // column: the labels of the spans starting there
-    for (const [run, firstColumn, lastColumn] of row[kind.outlines]) {
+    for (const [run, firstColumn, lastColumn] of row[kind.outlines] ?? []) {
       out.push(`<rect x="${x(firstColumn)}" y="${top}" width="${(lastColumn - firstColumn + 1) * cellWidth - 1}" ` +
         `height="${cellHeight - 1}" class="o"/>`);
       labels.set(firstColumn, [...(labels.get(firstColumn) ?? []), runs[run].label]);
@@ -156,7 +170,7 @@ export function mapParts(model, cells, t, layer = 'cuts', rowsPerPart = 40) {
     for (const [column, names] of labels) {
       out.push(`<text x="${x(column) + 2}" y="${base}" class="b">${escape(names.join(','))}</text>`);
     }
-    if (row[kind.starting].length) {
+    if (row[kind.starting]?.length) {
       const names = row[kind.starting].map((run) => `${runs[run].label} ${runs[run].name}`).join('  ');
       out.push(`<text x="${gridRight + 6}" y="${base}">${escape(names)}</text>`);
     }
@@ -202,7 +216,8 @@ export function mapParts(model, cells, t, layer = 'cuts', rowsPerPart = 40) {
     '.o{fill:none;stroke:#000;stroke-width:1.5;pointer-events:none}',
     `.u{fill:none;stroke:${model.unread_colour};stroke-width:3;pointer-events:none}text.u{fill:#000;stroke:none}`,
     '.selected{fill:none;stroke:#000;stroke-width:3;pointer-events:none}',
-    ...model.palette.map((colour, i) => `.k${i}{fill:${colour}}`),
+    ...(model.palette ?? []).map((colour, i) => `.k${i}{fill:${colour}}`),
+    ...model.states.map((state, i) => (state.colour ? `.d${i}{fill:${state.colour}}` : '')),
   ];
   const head = `<svg xmlns="http://www.w3.org/2000/svg" width="${width}" height="${height}" viewBox="0 0 ${width} ${height}" ` +
     `font-family="sans-serif" role="grid" aria-label="${escape(t.map.title(model.disk, model.listed_tracks))}">` +

@@ -29,7 +29,7 @@ export function hexDump(bytes) {
   return lines.join('\n');
 }
 
-function element(tag, attributes = {}, children = []) {
+export function element(tag, attributes = {}, children = []) {
   const node = document.createElement(tag);
   for (const [key, value] of Object.entries(attributes)) node.setAttribute(key, value);
   node.append(...[].concat(children));
@@ -47,6 +47,18 @@ export function clearSector(pane, t, words = t.sector.hint) {
   pane.replaceChildren(element('p', { class: 'hint' }, words));
 }
 
+// The shared column's cell holds several sectors: one button each, by its
+// number.
+function choices(numbers, choice, onChoose, ts) {
+  if (numbers.length < 2) return [];
+  const buttons = numbers.map((r, i) => {
+    const button = element('button', { type: 'button', 'aria-pressed': String(i === choice) }, `${r}`);
+    button.addEventListener('click', () => onChoose(i));
+    return button;
+  });
+  return [element('p', { class: 'choices' }, [ts.sectorsHere(numbers.length), ' ', ...buttons])];
+}
+
 // Shows one cell: a missing sector, or one of its sectors (choice, its place
 // among them) with its facts and bytes. names(list) words the cuts that read
 // it, fileNames(list) the files that occupy it and areaName(code) its area
@@ -62,16 +74,7 @@ export function showSector(pane, { track, r, sectors, choice, names, fileNames, 
   const s = sectors[choice];
   pane.dataset.offset = String(s.dataOffset);
   pane.dataset.size = String(s.dataSize);
-  const children = [element('h2', {}, ts.heading(track, s))];
-  if (sectors.length > 1) {
-    // The shared column's cell holds several sectors: one button each.
-    const buttons = sectors.map((other, i) => {
-      const button = element('button', { type: 'button', 'aria-pressed': String(i === choice) }, `${other.r}`);
-      button.addEventListener('click', () => onChoose(i));
-      return button;
-    });
-    children.push(element('p', { class: 'choices' }, [ts.sectorsHere(sectors.length), ' ', ...buttons]));
-  }
+  const children = [element('h2', {}, ts.heading(track, s)), ...choices(sectors.map((other) => other.r), choice, onChoose, ts)];
   const list = element('dl');
   const stateWords = states(s.states);
   facts(list, [
@@ -95,4 +98,32 @@ export function showSector(pane, { track, r, sectors, choice, names, fileNames, 
   if (s.present < s.dataSize) children.push(element('p', { class: 'note' }, ts.bytesShown(s.present, s.dataSize)));
   children.push(element('pre', { class: 'dump', 'aria-label': ts.dump }, hexDump(bytes)));
   pane.replaceChildren(...children);
+}
+
+// The fields of a sector's header in the difference map's model, by name.
+const diffField = { c: 0, h: 1, r: 2, n: 3, density: 4, deleted: 5, status: 6 };
+const flag = (field) => field === 'density' || field === 'deleted' || field === 'status';
+
+// Shows one cell of the difference map: of its sectors (choice, its place
+// among them) the ID in each image, its state, the header fields that
+// differ and the bytes. states(mask) words a state mask.
+export function showComparison(pane, { track, sectors, choice, states, onChoose }, t) {
+  const tc = t.compare;
+  const [mask, a, b, fields, data] = sectors[choice];
+  const shown = a ?? b;
+  const id = (side) => (side ? side.slice(0, 4).join(' / ') : tc.pane.none);
+  const value = (field, side) => (flag(field) ? `0x${hex(side[diffField[field]])}` : side[diffField[field]]);
+  const changes = fields.map((field) => `${tc.fields[field]}: ${tc.sides(value(field, a), value(field, b))}`);
+  const list = element('dl');
+  facts(list, [
+    [tc.pane.idA, id(a)],
+    [tc.pane.idB, id(b)],
+    [tc.pane.state, states(mask).join(t.listSeparator)],
+    [tc.pane.fields, changes.join(t.listSeparator) || tc.pane.none],
+    [tc.pane.bytes, data ? tc.bytesDiffer(...data) : tc.pane.none],
+  ]);
+  delete pane.dataset.offset;
+  delete pane.dataset.size;
+  pane.replaceChildren(element('h2', {}, t.sector.heading(track, { r: shown[diffField.r] })),
+    ...choices(sectors.map(([, x, y]) => (x ?? y)[diffField.r]), choice, onChoose, t.sector), list);
 }

@@ -1,7 +1,8 @@
 // The Web Worker that runs the wasm core, so that reading a large image never
-// blocks the page. Each worker reads one file and is then ended by the page,
-// which starts another for the next: whatever memory a file needed (a wasm
-// module's memory only grows) goes with its worker at once.
+// blocks the page. Each worker reads one file, or compares two, and is then
+// ended by the page, which starts another for the next: whatever memory a
+// file needed (a wasm module's memory only grows) goes with its worker at
+// once.
 //
 // The whole report stays here: the page gets only what it shows, the
 // tables' fields, the files, each disk's map model and the zip, and the
@@ -160,7 +161,56 @@ async function handle({ file, fault }) {
   post({ type: 'zip', zip: archive, reportLeftOut }, [archive.bytes.buffer]);
 }
 
-// The page's first message starts the core; the second is the file.
+// What the page's summary of a comparison shows, field by field as d88diff
+// --json gives it, with each disk's sectors counted by state as its
+// difference map counts them; the document's sectors stay here, the maps
+// show them.
+function summary(report, maps) {
+  const { differs, disks, cuts, files } = JSON.parse(report);
+  const decoder = new TextDecoder();
+  return {
+    differs,
+    disks: disks.map(({ index, in_a, in_b, header, tracks }, i) => {
+      const { states, counts } = JSON.parse(decoder.decode(maps[i]));
+      const only = (presence) => tracks.filter((t) => t.presence === presence).map((t) => t.index);
+      return {
+        index, in_a, in_b, header,
+        tracks_only_in_a: only('only_in_a'),
+        tracks_only_in_b: only('only_in_b'),
+        counts: in_a && in_b ? Object.fromEntries(states.map((state, s) => [state.code, counts[s]])) : null,
+      };
+    }),
+    cuts,
+    files,
+  };
+}
+
+// Compares the file with the other one: answered with a result, or an
+// error, then the end. A side that cannot be read is named, "a" or "b".
+async function compare({ file, other, fault }) {
+  const post = (message, transfer) => self.postMessage(message, transfer ?? []);
+  const instance = await core;
+  const maxImageSize = instance.maxImageSize();
+  const refuse = (status, side) => post({ type: 'compared', result: { status, side, maxImageSize, maps: [] } });
+  const bytes = [];
+  for (const [i, f] of [file, other].entries()) {
+    if (f.size > maxImageSize) return refuse('too_large', 'ab'[i]);
+    try {
+      bytes.push(new Uint8Array(await f.arrayBuffer()));
+    } catch {
+      return refuse('unreadable', 'ab'[i]);
+    }
+  }
+  const started = performance.now();
+  failAt('core', fault);
+  const { status, side, report, maps } = instance.compareImages(bytes[0], file.name, bytes[1], other.name);
+  const coreTime = performance.now() - started;
+  const result = { status, side, maxImageSize, summary: report && summary(report, maps), maps, coreTime };
+  post({ type: 'compared', result }, maps.map((map) => map.buffer));
+}
+
+// The page's first message starts the core; the second is the file, or the
+// two files to compare.
 self.onmessage = ({ data }) => {
   if (data.type === 'start') {
     core = start(data.wasm);
@@ -168,7 +218,7 @@ self.onmessage = ({ data }) => {
     core.catch(() => {});
     return;
   }
-  handle(data)
+  (data.other ? compare : handle)(data)
     .catch((error) => self.postMessage({ type: 'error', message: String(error) }))
     .finally(() => self.postMessage({ type: 'end' }));
 };

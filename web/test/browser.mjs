@@ -104,6 +104,25 @@ export async function choose(page, path) {
   return waitForState(page, ['done', 'error']);
 }
 
+// Compares the image shown with another, chosen through the second file
+// input, and waits for the answer.
+export async function compareWith(page, path) {
+  await (await page.$('#compare-image')).uploadFile(path);
+  return waitForState(page, ['done', 'error']);
+}
+
+// Drops a file on the element of selector, as a user's drag and drop does,
+// and waits for the answer.
+export async function dropOn(page, selector, path) {
+  const zone = await (await page.$(selector)).boundingBox();
+  const at = { x: zone.x + zone.width / 2, y: zone.y + zone.height / 2 };
+  const data = { items: [], files: [path], dragOperationsMask: 1 };
+  const session = await page.createCDPSession();
+  for (const type of ['dragEnter', 'dragOver', 'drop']) await session.send('Input.dispatchDragEvent', { type, ...at, data });
+  await session.detach();
+  return waitForState(page, ['done', 'error']);
+}
+
 // Downloads into dir: click(page) starts one, the promise gives its file name
 // and bytes once the browser has written it.
 export async function downloads(browser, dir) {

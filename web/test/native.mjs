@@ -34,6 +34,15 @@ export function nativeFiles(image, disk) {
   return new Map(paths.map((path) => [path, readFileSync(join(dir, path))]));
 }
 
+// d88diff --json's document for images a and b and its exit status. It is
+// run beside them, so that the paths it reports are the file names the page
+// has.
+export function nativeDiff(a, b) {
+  const run = spawnSync(program('tool', 'd88diff'), ['--json', '--', basename(a), basename(b)], { cwd: dirname(a), encoding: 'utf8' });
+  if (run.error) throw run.error;
+  return { status: run.status, json: JSON.parse(run.stdout) };
+}
+
 // d88info --json's document for image, as it prints it. It is run beside
 // the image, so that the path it reports is the file name the page has.
 export function nativeJsonText(image) {
@@ -53,9 +62,11 @@ export function nativeJson(image) {
 // density, deleted and status bytes (C and H from the track index, size code
 // 1, the data size field the data's length), laid out in track order. cutAt, when given, ends the file that many bytes into the data of
 // the last track's last sector; the disk's size field still counts them all.
-function d88Image(tracks, { cutAt } = {}) {
+// name and writeProtect are the header's.
+function d88Image(tracks, { cutAt, name = 'TEST', writeProtect = 0 } = {}) {
   const header = Buffer.alloc(0x2b0);
-  header.write('TEST', 0);
+  header.write(name, 0);
+  header[0x1a] = writeProtect;
   const records = [];
   let offset = header.length;
   let lastData = 0;
@@ -110,6 +121,32 @@ function stopImages() {
   };
 }
 
+// Pairs of images to compare, A and B: B an edited copy of A, 80 standard
+// tracks: one data byte changed (in a sector PROG reads), a track removed,
+// the disk renamed and write-protected, a sector's status byte set, a
+// second disk added; a copy; and all of those edits at once.
+function comparePairs() {
+  const base = d88Image(standardTracks(79));
+  const edited = (edit, options) => {
+    const tracks = standardTracks(79);
+    edit(tracks);
+    return d88Image(tracks, options);
+  };
+  const byte = (tracks) => (tracks.get(3)[2].data[17] ^= 0xff);
+  const track = (tracks) => tracks.delete(20);
+  const status = (tracks) => (tracks.get(11)[4].status = 0x10);
+  const header = { name: 'OTHER', writeProtect: 0x10 };
+  return {
+    byte: [base, edited(byte)],
+    track: [base, edited(track)],
+    header: [base, edited(() => {}, header)],
+    status: [base, edited(status)],
+    disk: [base, Buffer.concat([base, base])],
+    same: [base, Buffer.from(base)],
+    all: [base, Buffer.concat([edited((t) => [byte, track, status].forEach((f) => f(t)), header), base])],
+  };
+}
+
 // Track 0 of sectors 1 to 40: past the 16 standard columns and 16 of their
 // own, sectors 33 to 40 share the map's last column, in one cell. Sector 1
 // holds every byte value once, for the dump's text; sectors 2 to 4 carry a
@@ -161,8 +198,8 @@ function withFileSectorLost(image, path) {
 // The images the tests choose: two from the image builder, the bad inputs,
 // one for every way a cut can stop, one whose track holds 40 sectors, one of
 // each file system the tool reads (the builder's too), a disk with a file
-// cut short and two disks with a file system each, and the amplifying
-// image.
+// cut short and two disks with a file system each, the pairs to compare,
+// and the amplifying image.
 export function makeImages() {
   const dir = join(workDir, 'images');
   mkdirSync(dir, { recursive: true });
@@ -200,6 +237,17 @@ export function makeImages() {
   };
   writeFileSync(images.fs.short, withFileSectorLost(images.fs.hu, 'GAME.BIN'));
   writeFileSync(images.fs.twoDisks, Buffer.concat([readFileSync(images.fs.n88), readFileSync(images.fs.hu)]));
+  // Upper-case names: the Japanese page's test takes a word with a
+  // lower-case letter for English.
+  images.pairs = {};
+  for (const [which, pair] of Object.entries(comparePairs())) {
+    images.pairs[which] = pair.map((bytes, i) => {
+      const path = join(dir, `${which.toUpperCase()}-${'AB'[i]}.d88`);
+      writeFileSync(path, bytes);
+      return path;
+    });
+  }
+  images.pairs.file = [images.fs.hu, images.fs.short];
   images.amplifying = join(dir, 'amplifying.d88');
   writeFileSync(images.amplifying, amplifyingImage());
   return images;

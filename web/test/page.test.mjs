@@ -8,8 +8,8 @@ import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { after, before, describe, test } from 'node:test';
 import { unzipSync } from 'fflate';
-import { choose, downloads, launch, longestTask, openPage, serve, waitForState } from './browser.mjs';
-import { makeImages, nativeCut, nativeFiles, nativeJson, nativeJsonText, siteDir, workDir } from './native.mjs';
+import { choose, compareWith, downloads, dropOn, launch, longestTask, openPage, serve, waitForState } from './browser.mjs';
+import { makeImages, nativeCut, nativeDiff, nativeFiles, nativeJson, nativeJsonText, siteDir, workDir } from './native.mjs';
 
 let images;
 let server;
@@ -164,16 +164,19 @@ async function checkDone(page, image) {
 }
 
 describe('the served page', () => {
-  test('is under 100 KB gzipped', () => {
+  // The reader, the file systems, the map, the hashes and the comparison of
+  // two images, fetched before the page can read an image: 110 KB, gzipped.
+  test('is under 120 KB gzipped', () => {
     const files = readdirSync(siteDir).filter((name) => name !== 'd88cut.html');
     assert.deepEqual(files.sort(), ['d88cut-core.wasm', 'd88cut.js', 'index.html']);
     const total = files.reduce((sum, name) => sum + gzipSync(readFileSync(join(siteDir, name)), { level: 9 }).length, 0);
-    assert.ok(total < 100 * 1000, `${total} bytes gzipped`);
+    assert.ok(total < 120 * 1000, `${total} bytes gzipped`);
   });
 
-  test('has one file input, and is reached by the keyboard', async () => {
+  test('has one file input until an image is shown, and is reached by the keyboard', async () => {
     const { page, problems } = await openPage(browser, server.url);
-    assert.equal((await page.$$('input[type=file]')).length, 1);
+    // The second, to compare with, is hidden.
+    assert.deepEqual(await page.$$eval('input[type=file]', (inputs) => inputs.map((node) => node.checkVisibility())), [true, false]);
     for (let i = 0; i < 5 && !(await page.evaluate(() => document.activeElement?.type === 'file')); i++) {
       await page.keyboard.press('Tab');
     }
@@ -583,6 +586,155 @@ describe('the file systems', () => {
   });
 });
 
+// The difference map shown and the summary, as the page shows them: each
+// cell's track, sector number and state, each bar of a track one image
+// holds alone, and the summary's facts, per disk.
+function comparison(page) {
+  return page.evaluate(() => {
+    const numbers = (node) => (node?.textContent.match(/\d[\d,]*/g) ?? []).map((n) => Number(n.replace(/,/g, '')));
+    const names = (node, fact, key) => [...node.querySelectorAll(`[data-fact=${fact}]`)].map((li) => li.dataset[key]);
+    const svg = document.querySelector('[data-role=map] svg');
+    return {
+      cells: [...svg.querySelectorAll('rect[data-state]')].map((c) => [Number(c.dataset.track), Number(c.dataset.r), c.dataset.state]),
+      bars: [...svg.querySelectorAll('rect[data-kind^=only]')].map((bar) => [Number(bar.dataset.row), bar.dataset.kind]),
+      exit: Number(document.querySelector('#summary [data-fact=verdict]').dataset.exit),
+      verdict: document.querySelector('#summary [data-fact=verdict]').textContent,
+      disks: [...document.querySelectorAll('#summary [data-disk]')].map((disk) => ({
+        index: Number(disk.dataset.disk),
+        header: names(disk, 'header', 'field'),
+        only_in_a: numbers(disk.querySelector('[data-fact=tracks_only_in_a]')),
+        only_in_b: numbers(disk.querySelector('[data-fact=tracks_only_in_b]')),
+        sectors: numbers(disk.querySelector('[data-fact=sectors]')),
+        files: names(disk, 'file', 'name'),
+      })),
+      cuts: names(document, 'cut', 'name'),
+    };
+  });
+}
+
+const diffStates = ['same', 'data_differs', 'id_or_flags_differ', 'only_in_a', 'only_in_b'];
+
+// The comparison of a and b shown against d88diff --json's: its exit status,
+// each disk's header fields, tracks of one image, files, the cuts, and every
+// cell of each disk's map in the state the JSON gives its sector (same where
+// it lists none), a cell for each sector of the tracks both hold (the
+// JSON's, or d88info's of A for a track it does not list); the summary's
+// counts of sectors by state are those of the cells.
+async function checkComparison(page, a, b, which) {
+  const { status, json } = nativeDiff(a, b);
+  const sectorsOfA = new Map(nativeJson(a).images[0].disks.map((d) => [d.index, new Map(d.tracks.map((t) => [t.index, t.sectors.length]))]));
+  let seen = await comparison(page);
+  assert.equal(seen.exit, status, `${which}: the exit status`);
+  assert.deepEqual(seen.cuts, json.cuts.map((cut) => cut.name), `${which}: the cuts`);
+  assert.deepEqual(seen.disks.map((d) => d.index), json.disks.map((d) => d.index), `${which}: the disks`);
+  for (const disk of json.disks) {
+    const where = `${which} disk ${disk.index}`;
+    if (disk.index > 0) {
+      await page.select('#disk', String(disk.index));
+      seen = await comparison(page);
+    }
+    const shown = seen.disks[disk.index];
+    const presence = (p) => disk.tracks.filter((t) => t.presence === p).map((t) => t.index);
+    assert.deepEqual(shown.header, disk.header.map((f) => f.field), `${where}: the header`);
+    assert.deepEqual([shown.only_in_a, shown.only_in_b], [presence('only_in_a'), presence('only_in_b')], `${where}: the tracks`);
+    assert.deepEqual(seen.bars, [...presence('only_in_a').map((t) => [t, 'only_in_a']), ...presence('only_in_b').map((t) => [t, 'only_in_b'])]
+      .sort(([x], [y]) => x - y), `${where}: the bars`);
+    assert.deepEqual(shown.files, json.files.filter((f) => f.disk === disk.index).map((f) => f.output_name), `${where}: the files`);
+    const listed = new Map(disk.tracks.map((t) => [t.index, t]));
+    const expected = new Map();
+    for (const t of disk.tracks) for (const s of t.sectors) expected.set(`${t.index}:${(s.a ?? s.b).r}`, s.state);
+    const perTrack = new Map();
+    for (const [track, r, state] of seen.cells) {
+      assert.equal(state, expected.get(`${track}:${r}`) ?? 'same', `${where} track ${track} sector ${r}`);
+      expected.delete(`${track}:${r}`);
+      perTrack.set(track, (perTrack.get(track) ?? 0) + 1);
+    }
+    assert.deepEqual([...expected.keys()], [], `${where}: the JSON's sectors have their cells`);
+    const cellsOf = (track) => {
+      const t = listed.get(track);
+      if (t) return t.presence === 'both' ? t.same_sectors + t.sectors.length : 0;
+      return sectorsOfA.get(disk.index)?.get(track) ?? 0;
+    };
+    for (const track of new Set([...perTrack.keys(), ...(sectorsOfA.get(disk.index)?.keys() ?? [])])) {
+      assert.equal(perTrack.get(track) ?? 0, disk.in_a && disk.in_b ? cellsOf(track) : 0, `${where} track ${track}: its cells`);
+    }
+    const counts = diffStates.map((code) => seen.cells.filter(([, , state]) => state === code).length);
+    assert.deepEqual(shown.sectors, disk.in_a && disk.in_b ? counts : [], `${where}: the counts`);
+  }
+  return seen;
+}
+
+describe('comparing', () => {
+  test("shows each pair's differences as d88diff --json gives them", async () => {
+    const { page, problems, lateRequests } = await openPage(browser, server.url);
+    for (const [which, [a, b]] of Object.entries(images.pairs)) {
+      assert.equal(await choose(page, a), 'done', which);
+      assert.equal(await compareWith(page, b), 'done', which);
+      const seen = await checkComparison(page, a, b, which);
+      if (which === 'same') assert.match(seen.verdict, /^No difference/);
+      if (which === 'byte') {
+        const core = await page.evaluate(() => performance.getEntriesByName('d88cut:compare-core').at(-1).detail);
+        console.log(`two standard disks compared in the core in ${core.toFixed(1)} ms`);
+      }
+    }
+    assert.deepEqual(problems, []);
+    assert.deepEqual(lateRequests, []);
+    await page.close();
+  });
+
+  test('says which image cannot be compared and why, takes one dropped, and goes back to the image', async () => {
+    const { page, problems } = await openPage(browser, server.url);
+    const [a, b] = images.pairs.byte;
+    assert.equal(await choose(page, a), 'done');
+    // The image's own map: a cell per sector, none of them a difference.
+    const ownMap = () => page.$$eval('[data-role=map] svg rect[data-track]', (cells) => [cells.length, cells.filter((c) => c.dataset.state).length]);
+    const cases = [
+      ['text', /^notes\.txt cannot be compared: This is no D88 image/],
+      ['empty', /^empty\.d88 cannot be compared: The file is empty/],
+      ['huge', /^huge\.d88 cannot be compared: The file is larger than/],
+    ];
+    for (const [which, message] of cases) {
+      assert.equal(await compareWith(page, images[which]), 'error', which);
+      assert.match(await statusText(page), message, which);
+      assert.deepEqual(await ownMap(), [80 * 16, 0], which);
+    }
+    await page.evaluate(() => (window.d88cutTestFault = 'core'));
+    assert.equal(await compareWith(page, b), 'error');
+    assert.match(await statusText(page), /^BYTE-B\.d88 cannot be compared: The image could not be processed/);
+    // Dropped on the second zone.
+    assert.equal(await dropOn(page, '#compare-drop', b), 'done');
+    assert.equal(await page.$$eval('[data-role=map] svg rect[data-state=data_differs]', (cells) => cells.length), 1);
+    assert.equal(await page.$eval('#cuts', (node) => node.checkVisibility()), false, 'the tables make way for the summary');
+    await page.click('#back');
+    assert.equal(await waitForState(page, ['done']), 'done');
+    assert.deepEqual(await ownMap(), [80 * 16, 0]);
+    assert.deepEqual(await page.$$eval('#summary, #cuts', (nodes) => nodes.map((node) => node.checkVisibility())), [false, true]);
+    assert.match(await statusText(page), /^BYTE-A\.d88: 19 of 19 files cut/);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test("shows the chosen sector's comparison in the pane, and moves with the arrow keys", async () => {
+    const { page, problems } = await openPage(browser, server.url);
+    const [a, b] = images.pairs.all;
+    assert.equal(await choose(page, a), 'done');
+    assert.equal(await compareWith(page, b), 'done');
+    const paneOf = async (track, r) => {
+      await (await page.$(`[data-role=map] [data-track="${track}"][data-r="${r}"]`)).click();
+      return (await page.evaluate(readPane)).facts;
+    };
+    const facts = (id, state, fields, bytes) =>
+      ({ 'ID in A': id, 'ID in B': id, State: state, 'Fields that differ': fields, 'Bytes that differ': bytes });
+    assert.deepEqual(await paneOf(11, 5), facts('5 / 1 / 5 / 1', 'ID or flags differ', 'status: 0x00 in A, 0x10 in B', 'none'));
+    assert.deepEqual(await paneOf(3, 3), facts('1 / 1 / 3 / 1', 'data differs', 'none', '1 byte differs, first at offset 17'));
+    await page.keyboard.press('ArrowRight');
+    assert.equal(await page.evaluate(() => document.activeElement.dataset.r), '4');
+    assert.deepEqual((await page.evaluate(readPane)).facts, facts('1 / 1 / 4 / 1', 'same', 'none', 'none'));
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+});
+
 describe('the single file', () => {
   test('works from file:// with the worker and the wasm inline', async () => {
     const url = `file://${join(siteDir, 'd88cut.html')}`;
@@ -658,6 +810,52 @@ describe('the language', () => {
       assert.equal(en.offset, fs.offset);
       assert.match(en.legend, /the file system’s own sectors \(boot sector, FAT, directory\)/);
       assert.match(en.pane, /^Track 0, sector 1 .*File none Area boot sector/);
+      assert.deepEqual(problems, []);
+    } finally {
+      await japanese.close();
+    }
+  });
+
+  test('compares in Japanese: no English word on the map, its legend, the pane or the summary', async () => {
+    const japanese = await launch(workDir, { lang: 'ja' });
+    try {
+      const { page, problems } = await openPage(japanese, server.url);
+      const seen = [];
+      for (const which of ['all', 'file']) {
+        const [a, b] = images.pairs[which];
+        assert.equal(await choose(page, a), 'done', which);
+        assert.equal(await compareWith(page, b), 'done', which);
+        await (await page.$('[data-role=map] svg rect[data-state]:not([data-state=same])')).click();
+        seen.push(await page.evaluate(() => {
+          // Every text node's text, apart, the styles' left out.
+          const texts = (node) => {
+            const walker = document.createTreeWalker(node, NodeFilter.SHOW_TEXT);
+            const found = [];
+            while (walker.nextNode()) {
+              if (walker.currentNode.parentNode.localName !== 'style') found.push(walker.currentNode.textContent);
+            }
+            return found.join(' ');
+          };
+          const svg = document.querySelector('[data-role=map] svg');
+          return {
+            legend: texts(document.getElementById('legend')),
+            map: `${texts(svg)} ${svg.getAttribute('aria-label')}`,
+            pane: texts(document.querySelector('[data-role=sector-view]')),
+            // A program's name is no word.
+            summary: texts(document.getElementById('summary')).replaceAll('d88diff', ''),
+          };
+        }));
+      }
+      const english = /[A-Za-z]*[a-z][A-Za-z]*[A-Za-z]/;
+      for (const [i, words] of seen.entries()) {
+        for (const where of ['legend', 'map', 'pane', 'summary']) assert.doesNotMatch(words[where], english, `${i}: ${where}`);
+      }
+      const [all, file] = seen;
+      for (const word of ['データが異なる', 'ID かフラグが異なる', 'A だけ']) assert.ok(all.legend.includes(word), word);
+      assert.match(all.map, /トラック 20: A だけ \(16 セクタ\)/);
+      assert.match(all.pane, /^トラック 3 セクタ 3 A の ID 1 \/ 1 \/ 3 \/ 1 .*異なるバイト 1 バイトが異なります \(最初はオフセット 17\)$/);
+      assert.match(all.summary, /イメージは異なります.*名前: A は "TEST"、B は "OTHER" ライトプロテクト: A は 0x00、B は 0x10 .*このディスクは B だけにあります。/);
+      assert.match(file.summary, /ファイル GAME\.BIN: /);
       assert.deepEqual(problems, []);
     } finally {
       await japanese.close();
