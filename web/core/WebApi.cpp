@@ -167,9 +167,7 @@ std::size_t reportLimit() { return kReportLimit; }
 
 val readImage(const val& bytes, const std::string& name) {
     kept.reset();
-    const auto size = bytes["length"].as<double>();
-    if (size == 0) return answer("empty");
-    if (size > static_cast<double>(kMaxImageSize)) return answer("too_large");
+    if (const char* why = refusal(bytes)) return answer(why);
     std::vector<unsigned char> image = emscripten::convertJSArrayToNumberVector<unsigned char>(bytes);
 
     d88::MemorySource source(image.data(), image.size());
