@@ -748,6 +748,37 @@ describe('the single file', () => {
   });
 });
 
+// An English word: one with a lower-case letter (cut names and
+// abbreviations such as ID and C/H/R/N are upper-case).
+const english = /[A-Za-z]*[a-z][A-Za-z]*[A-Za-z]/;
+
+// The words the page shows on the map, its legend, the pane (its dump left
+// out) and the summary of a comparison, each text node's apart, the styles'
+// left out; and the offset of the sector the pane shows.
+function shownWords(page) {
+  return page.evaluate(() => {
+    const texts = (node) => {
+      if (!node) return '';
+      const walker = document.createTreeWalker(node, NodeFilter.SHOW_TEXT);
+      const found = [];
+      while (walker.nextNode()) {
+        if (walker.currentNode.parentNode.localName !== 'style') found.push(walker.currentNode.textContent);
+      }
+      return found.join(' ');
+    };
+    const pane = document.querySelector('[data-role=sector-view]');
+    const svg = document.querySelector('[data-role=map] svg');
+    return {
+      legend: texts(document.getElementById('legend')),
+      map: `${texts(svg)} ${svg.getAttribute('aria-label')}`,
+      pane: [...pane.children].filter((node) => node.tagName !== 'PRE').map(texts).join(' '),
+      // A program's name is no word.
+      summary: texts(document.getElementById('summary')).replaceAll('d88diff', ''),
+      offset: pane.dataset.offset,
+    };
+  });
+}
+
 describe('the language', () => {
   test('follows the browser and can be switched, the map and the pane with it', async () => {
     const japanese = await launch(workDir, { lang: 'ja' });
@@ -765,27 +796,7 @@ describe('the language', () => {
       // names and abbreviations such as ID and C/H/R/N are upper-case).
       assert.equal(await choose(page, images.damaged), 'done');
       await (await page.$('[data-role=map] [data-track="3"][data-r="5"]')).click();
-      const words = () =>
-        page.evaluate(() => {
-          // Every text node's text, apart, the styles' left out.
-          const texts = (node) => {
-            const walker = document.createTreeWalker(node, NodeFilter.SHOW_TEXT);
-            const found = [];
-            while (walker.nextNode()) {
-              if (walker.currentNode.parentNode.localName !== 'style') found.push(walker.currentNode.textContent);
-            }
-            return found.join(' ');
-          };
-          const pane = document.querySelector('[data-role=sector-view]');
-          const svg = document.querySelector('[data-role=map] svg');
-          return {
-            legend: texts(document.getElementById('legend')),
-            map: `${texts(svg)} ${svg.getAttribute('aria-label')}`,
-            pane: [...pane.children].filter((node) => node.tagName !== 'PRE').map(texts).join(' '),
-            offset: pane.dataset.offset,
-          };
-        });
-      const english = /[A-Za-z]*[a-z][A-Za-z]*[A-Za-z]/;
+      const words = () => shownWords(page);
       const ja = await words();
       for (const where of ['legend', 'map', 'pane']) assert.doesNotMatch(ja[where], english, where);
       for (const word of ['欠落', 'データ不足', '重複した ID', '切り出しで最初に読めなかったセクタ']) assert.ok(ja.legend.includes(word), word);
@@ -826,27 +837,8 @@ describe('the language', () => {
         assert.equal(await choose(page, a), 'done', which);
         assert.equal(await compareWith(page, b), 'done', which);
         await (await page.$('[data-role=map] svg rect[data-state]:not([data-state=same])')).click();
-        seen.push(await page.evaluate(() => {
-          // Every text node's text, apart, the styles' left out.
-          const texts = (node) => {
-            const walker = document.createTreeWalker(node, NodeFilter.SHOW_TEXT);
-            const found = [];
-            while (walker.nextNode()) {
-              if (walker.currentNode.parentNode.localName !== 'style') found.push(walker.currentNode.textContent);
-            }
-            return found.join(' ');
-          };
-          const svg = document.querySelector('[data-role=map] svg');
-          return {
-            legend: texts(document.getElementById('legend')),
-            map: `${texts(svg)} ${svg.getAttribute('aria-label')}`,
-            pane: texts(document.querySelector('[data-role=sector-view]')),
-            // A program's name is no word.
-            summary: texts(document.getElementById('summary')).replaceAll('d88diff', ''),
-          };
-        }));
+        seen.push(await shownWords(page));
       }
-      const english = /[A-Za-z]*[a-z][A-Za-z]*[A-Za-z]/;
       for (const [i, words] of seen.entries()) {
         for (const where of ['legend', 'map', 'pane', 'summary']) assert.doesNotMatch(words[where], english, `${i}: ${where}`);
       }
