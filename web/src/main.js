@@ -675,8 +675,13 @@ function choose(file) {
 // Compares the file shown with another: the worker is given both.
 function compareWith(other) {
   if (!other || !current?.result?.tables || later(() => compareWith(other))) return;
+  // A worker still hashing the image shown (one with nothing to cut is
+  // shown before) is waited for: its hashes are the image's.
+  if (workerState === 'busy') {
+    pending = () => compareWith(other);
+    return;
+  }
   pending = null;
-  if (workerState === 'busy') stopWorker();
   if (!current.compare) current.ownState = state;
   current.compare = { name: other.name, result: null, view: null };
   setState('working');

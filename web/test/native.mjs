@@ -226,6 +226,12 @@ export function makeImages() {
   }
   images.wide = join(dir, 'wide.d88');
   writeFileSync(images.wide, wideImage());
+  // Every track but those a cut starts on (0, 39 to 59 and 73): none can
+  // be cut, and 569 KB to hash.
+  images.nothingToCut = join(dir, 'nothing-to-cut.d88');
+  const tracks = standardTracks(163);
+  for (const t of [0, ...Array.from({ length: 21 }, (_, i) => 39 + i), 73]) tracks.delete(t);
+  writeFileSync(images.nothingToCut, d88Image(tracks));
   execFileSync(program('tests', 'd88-fs-images'), [dir]);
   images.fs = {
     fat2hd: join(dir, 'fat12-2hd.d88'),

@@ -714,6 +714,29 @@ describe('comparing', () => {
     await page.close();
   });
 
+  test('waits for the hashes of the image shown, one with nothing to cut, before comparing it', async () => {
+    const { page, problems } = await openPage(browser, server.url);
+    // The sample dropped on the second zone the moment the image is shown,
+    // while its worker still hashes it.
+    await page.evaluate((base64) => {
+      const file = new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], 'sample.d88');
+      new MutationObserver((_, observer) => {
+        if (document.body.dataset.state !== 'error') return;
+        observer.disconnect();
+        const dataTransfer = new DataTransfer();
+        dataTransfer.items.add(file);
+        document.getElementById('compare-drop').dispatchEvent(new DragEvent('drop', { dataTransfer, cancelable: true }));
+      }).observe(document.body, { attributes: true, attributeFilter: ['data-state'] });
+    }, readFileSync(images.sample).toString('base64'));
+    await (await page.$('#image')).uploadFile(images.nothingToCut);
+    assert.equal(await waitForState(page, ['done']), 'done');
+    assert.match(await statusText(page), /compared with sample\.d88/);
+    await page.click('#back');
+    assert.deepEqual(await hashRows(page), nativeHashRows(nativeJson(images.nothingToCut), 0));
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
   test("shows the chosen sector's comparison in the pane, and moves with the arrow keys", async () => {
     const { page, problems } = await openPage(browser, server.url);
     const [a, b] = images.pairs.all;
