@@ -69,9 +69,8 @@ public:
     // The hashes of everything fed so far; the hasher is spent after it.
     HashSet finish();
 
-    struct State;  // the library's
-
 private:
+    struct State;  // the library's
     std::unique_ptr<State> state_;
     std::int64_t size_ = 0;
 };
@@ -87,9 +86,8 @@ public:
     void update(ConstByteSpan bytes);
     std::array<unsigned char, 20> finish();
 
-    struct State;  // the library's
-
 private:
+    struct State;  // the library's
     std::unique_ptr<State> state_;
 };
 
