@@ -8,6 +8,7 @@
 #include "DiffJson.h"
 #include "DiffMap.h"
 #include "DiffText.h"
+#include "MapColumnsJson.h"
 
 namespace d88 {
 namespace {
@@ -92,24 +93,7 @@ std::string renderDiffMapJson(const DiffReport& report, int disk) {
         out.EndObject();
     }
     out.EndArray();
-    out.Key("columns");
-    out.StartArray();
-    for (const MapColumn& column : model.columns) {
-        out.StartObject();
-        out.Key("keys");
-        out.StartArray();
-        for (const SectorKey& k : column.keys) {
-            out.StartArray();
-            out.Int(k.r);
-            out.Int(k.repeat);
-            out.EndArray();
-        }
-        out.EndArray();
-        out.Key("shared");
-        out.Bool(column.shared);
-        out.EndObject();
-    }
-    out.EndArray();
+    writeMapColumns(out, model.columns);
     int counts[std::size(kStates)] = {};
     out.Key("rows");
     out.StartArray();

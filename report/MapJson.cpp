@@ -11,6 +11,7 @@
 #include <set>
 
 #include "FileMapModel.h"
+#include "MapColumnsJson.h"
 #include "MapModel.h"
 
 namespace d88 {
@@ -170,19 +171,7 @@ public:
             out_.EndObject();
         }
         out_.EndArray();
-        key("columns");
-        out_.StartArray();
-        for (const MapColumn& column : cuts_.columns) {
-            out_.StartObject();
-            key("keys");
-            out_.StartArray();
-            for (const SectorKey& k : column.keys) ints({k.r, k.repeat});
-            out_.EndArray();
-            key("shared");
-            out_.Bool(column.shared);
-            out_.EndObject();
-        }
-        out_.EndArray();
+        writeMapColumns(out_, cuts_.columns);
         key("cuts");
         out_.StartArray();
         for (std::size_t i = 0; i < cuts_.runs.size(); ++i) {
