@@ -1,5 +1,6 @@
 // Which DAT entries an image's file and disks match, decided once from the
-// report's hashes and rendered by the text and the JSON.
+// report's hashes by addMatches (ReportMatches.h) and rendered by the text
+// and the JSON.
 #pragma once
 
 #include <string>
@@ -27,12 +28,5 @@ struct ImageMatches {
     std::vector<DatMatch> file;
     std::vector<std::vector<DatMatch>> disks;  // as ImageReport::disks
 };
-
-class DatSet;
-struct ImageReport;
-
-// Finds the entries of dats that the report's hashes match. The report must
-// carry hashes, with the write-protect byte cleared where it is not 0.
-void addMatches(ImageReport& image, const DatSet& dats);
 
 }  // namespace d88

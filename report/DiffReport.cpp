@@ -6,7 +6,7 @@
 #include <optional>
 #include <tuple>
 
-#include "FileSystemReport.h"
+#include "FileCuts.h"
 #include "TrackSectors.h"
 
 namespace d88 {
@@ -175,16 +175,14 @@ CutDiff compareCut(const CutResult& a, const CutResult& b) {
 // The files of the file systems on disk of both images that are not the
 // same, matched by the path d88cut --files writes them to.
 void compareFiles(DiskImageReader& a, DiskImageReader& b, int disk, std::vector<FileDiff>& out) {
-    a.selectDisk(disk);
-    const std::optional<FileSystemReport> filesA = reportFileSystem(a);
-    b.selectDisk(disk);
-    const std::optional<FileSystemReport> filesB = reportFileSystem(b);
-    std::map<std::string, const FileReport*> inB;
+    const std::optional<FileSystemCuts> filesA = cutFileSystem(a, disk);
+    const std::optional<FileSystemCuts> filesB = cutFileSystem(b, disk);
+    std::map<std::string, const FileCut*> inB;
     if (filesB) {
-        for (const FileReport& f : filesB->files) inB.emplace(f.outputPath, &f);
+        for (const FileCut& f : filesB->files) inB.emplace(f.outputPath, &f);
     }
     if (filesA) {
-        for (const FileReport& f : filesA->files) {
+        for (const FileCut& f : filesA->files) {
             const auto other = inB.find(f.outputPath);
             const auto sizeA = static_cast<std::int64_t>(f.data.bytes.size());
             if (other == inB.end()) {
@@ -206,7 +204,7 @@ void compareFiles(DiskImageReader& a, DiskImageReader& b, int disk, std::vector<
         }
     }
     if (filesB) {
-        for (const FileReport& f : filesB->files) {
+        for (const FileCut& f : filesB->files) {
             if (inB.count(f.outputPath) != 0) {
                 out.push_back({disk, f.outputPath, FilePresence::OnlyInB, -1, static_cast<std::int64_t>(f.data.bytes.size()), 0, -1});
             }

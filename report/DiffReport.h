@@ -23,6 +23,10 @@ enum class SectorState {
     OnlyInB,
 };
 
+// Every state, in order.
+inline constexpr SectorState kSectorStates[] = {SectorState::Same, SectorState::DataDiffers, SectorState::IdOrFlagsDiffer,
+                                                SectorState::OnlyInA, SectorState::OnlyInB};
+
 // A sector header field: the ID's four and the three flag bytes. The count
 // of sectors (0x04) follows from the track and is not compared.
 enum class SectorField { C, H, R, N, Density, Deleted, Status };

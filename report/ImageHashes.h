@@ -1,16 +1,13 @@
 // The hashes an image report carries: of the image file, of each disk as a
 // standalone one-disk file would hold it, of each cut's file and each file of
-// a disk's file system, and each disk's content digest. Computed once, into the report, by addHashes (the d88hash
-// library); the renderings only show them.
+// a disk's file system, and each disk's content digest. Computed once, into
+// the report, by addHashes (ReportHashes.h); the renderings only show them.
 #pragma once
 
 #include <array>
 #include <optional>
-#include <system_error>
 #include <vector>
 
-#include "ByteSource.h"
-#include "DiskImageReader.h"
 #include "Hashes.h"
 
 namespace d88 {
@@ -31,17 +28,5 @@ struct ImageHashes {
     std::vector<DiskHashes> disks;              // as ImageReport::disks
     std::vector<std::optional<HashSet>> cuts;   // as ImageReport::cuts; none for a cut not written
 };
-
-struct ImageReport;
-
-// Computes the hashes of an image report that could be read, from the source
-// the reader reads and through the reader. withWriteProtectCleared also
-// hashes each disk whose write-protect byte is not 0 as if it were. A read
-// error makes the report one of an image that cannot be read.
-void addHashes(ImageReport& image, DiskImageReader& reader, ByteSource& source, bool withWriteProtectCleared);
-
-// The content digest of the reader's disk index; the error when the image
-// could not be read.
-std::error_code contentDigest(DiskImageReader& reader, int index, std::array<unsigned char, 20>& digest);
 
 }  // namespace d88

@@ -71,7 +71,7 @@ DiskReport reportDisk(DiskImageReader& reader, int index) {
         }
         disk.tracks.push_back(std::move(track));
     }
-    disk.fileSystem = reportFileSystem(reader);
+    disk.fileSystem = cutFileSystem(reader, index);
     return disk;
 }
 

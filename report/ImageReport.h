@@ -13,7 +13,7 @@
 #include "Cuts.h"
 #include "DatMatch.h"
 #include "DiskImageReader.h"
-#include "FileSystemReport.h"
+#include "FileCuts.h"
 #include "ImageHashes.h"
 
 namespace d88 {
@@ -69,7 +69,7 @@ struct DiskReport {
     int writeProtect;
     std::string name;                 // the name bytes, at most 16
     std::vector<TrackReport> tracks;  // every non-zero entry, in track order
-    std::optional<FileSystemReport> fileSystem;  // when the disk holds one the tool knows
+    std::optional<FileSystemCuts> fileSystem;  // when the disk holds one the tool knows
     bool sizeAgrees() const { return sizeField == bytesPresent; }
 };
 

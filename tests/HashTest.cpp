@@ -17,7 +17,7 @@
 #include "Hashes.h"
 #include "FsImageBuilder.h"
 #include "ImageBuilder.h"
-#include "ImageHashes.h"
+#include "ReportHashes.h"
 #include "ImageReport.h"
 #include "MemorySource.h"
 #include "RunProgram.h"

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "CutRun.h"
-#include "FileSystemReport.h"
+#include "FileCuts.h"
 #include "FileSystemText.h"
 #include "FileSource.h"
 #include "Printable.h"
@@ -148,8 +148,7 @@ int cutImage(DiskImageReader& reader, const std::string& image, OutputSink& sink
 }
 
 int cutFiles(DiskImageReader& reader, const std::string& image, int disk, OutputSink& sink) {
-    reader.selectDisk(disk);
-    const std::optional<FileSystemReport> fileSystem = reportFileSystem(reader);
+    const std::optional<FileSystemCuts> fileSystem = cutFileSystem(reader, disk);
     if (reader.error()) return cannotRead(reader, image);
     if (!fileSystem) {
         const std::string name = printable(image);
@@ -167,7 +166,7 @@ int cutFiles(DiskImageReader& reader, const std::string& image, int disk, Output
             failed = true;
         }
     }
-    for (const FileReport& file : fileSystem->files) {
+    for (const FileCut& file : fileSystem->files) {
         const char* path = file.outputPath.c_str();
         std::printf("cutting ... %s\n", path);
         if (!file.whole()) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "DiffJson.h"
-#include "DiffMap.h"
+#include "DiffMapSvg.h"
 #include "DiffReport.h"
 #include "DiffText.h"
 #include "FileSource.h"

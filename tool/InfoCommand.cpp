@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "DatFile.h"
-#include "DatMatch.h"
+#include "ReportMatches.h"
 #include "DiskMap.h"
 #include "FileSource.h"
 #include "Hashes.h"
-#include "ImageHashes.h"
+#include "ReportHashes.h"
 #include "ImageReport.h"
 #include "JsonReport.h"
 #include "MapOutput.h"

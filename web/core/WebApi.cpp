@@ -13,7 +13,7 @@
 #include "DiffMapJson.h"
 #include "DiffReport.h"
 #include "DiskImageReader.h"
-#include "ImageHashes.h"
+#include "ReportHashes.h"
 #include "ImageReport.h"
 #include "JsonReport.h"
 #include "MapJson.h"
@@ -90,7 +90,7 @@ std::optional<Kept> kept;
 void dropBytes(d88::ImageReport& report) {
     for (d88::DiskReport& disk : report.disks) {
         if (!disk.fileSystem) continue;
-        for (d88::FileReport& file : disk.fileSystem->files) d88fs::Bytes().swap(file.data.bytes);
+        for (d88::FileCut& file : disk.fileSystem->files) d88fs::Bytes().swap(file.data.bytes);
     }
     for (d88::CutResult& cut : report.cuts) std::vector<unsigned char>().swap(cut.bytes);
 }
@@ -134,9 +134,9 @@ bool anyFile(const d88::ImageReport& report) {
 
 // A disk's file system as d88cut --files writes it: its files by path and
 // the directories it makes.
-val fileSystemFiles(const d88::FileSystemReport& fs) {
+val fileSystemFiles(const d88::FileSystemCuts& fs) {
     val files = val::array();
-    for (const d88::FileReport& file : fs.files) {
+    for (const d88::FileCut& file : fs.files) {
         val entry = val::object();
         entry.set("path", file.outputPath);
         entry.set("bytes", bytesOf(file.data.bytes.data(), file.data.bytes.size()));

@@ -37,7 +37,7 @@ std::string storedName(const d88fs::Entry& entry) {
     return quoted(name + "." + std::string(entry.extension.begin(), entry.extension.end()));
 }
 
-std::string fileLine(const std::string& prefix, const d88fs::Entry& entry, const FileReport& file) {
+std::string fileLine(const std::string& prefix, const d88fs::Entry& entry, const FileCut& file) {
     std::string line = prefix + " file " + file.outputPath + ": stored " + storedName(entry) + ", " +
                        std::to_string(fileLength(file)) + " bytes, " + d88fs::fileTypeName(entry.type);
     if (entry.readOnly) line += ", read-only";
@@ -51,11 +51,11 @@ std::string fileLine(const std::string& prefix, const d88fs::Entry& entry, const
 
 }  // namespace
 
-std::int64_t fileLength(const FileReport& file) {
+std::int64_t fileLength(const FileCut& file) {
     return file.recordedLength >= 0 ? file.recordedLength : file.bytesRead;
 }
 
-std::string fileShortReason(const FileReport& file) {
+std::string fileShortReason(const FileCut& file) {
     const d88fs::FileData& data = file.data;
     if (data.stop == d88fs::FileStop::SectorUnreadable) {
         return "sector " + addressText(data.stopSector.address) + ": " +
@@ -66,7 +66,7 @@ std::string fileShortReason(const FileReport& file) {
     return chainText(data.chainEnd);
 }
 
-std::string fileSystemText(const std::string& prefix, const FileSystemReport& fileSystem) {
+std::string fileSystemText(const std::string& prefix, const FileSystemCuts& fileSystem) {
     const d88fs::Listing& listing = fileSystem.listing;
     const d88fs::Geometry& g = listing.geometry;
     std::string out = prefix + " file system " + d88fs::kindName(listing.kind) + ": " + std::to_string(g.cylinders) +
@@ -83,7 +83,7 @@ std::string fileSystemText(const std::string& prefix, const FileSystemReport& fi
                fileSystem.paths[static_cast<std::size_t>(listing.brokenDirectory)] + " breaks off";
     }
     out += "\n";
-    for (const FileReport& file : fileSystem.files) out += fileLine(prefix, listing.entries[file.entry], file) + "\n";
+    for (const FileCut& file : fileSystem.files) out += fileLine(prefix, listing.entries[file.entry], file) + "\n";
     return out;
 }
 

@@ -4,32 +4,14 @@
 
 #include <rapidjson/rapidjson.h>
 
-#include <string>
 #include <vector>
 
 #include "DatFile.h"
 #include "DatMatch.h"
 #include "Hashes.h"
-#include "Printable.h"
+#include "JsonFields.h"
 
 namespace d88::json {
-
-template <typename Writer>
-void string(Writer& out, const std::string& text) {
-    out.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
-}
-
-// Bytes from outside (names in a DAT, paths) as {"hex", "text"}, as the
-// report writes image bytes.
-template <typename Writer>
-void bytes(Writer& out, const std::string& raw) {
-    out.StartObject();
-    out.Key("hex");
-    string(out, hexOf(reinterpret_cast<const unsigned char*>(raw.data()), raw.size()));
-    out.Key("text");
-    string(out, printable(raw));
-    out.EndObject();
-}
 
 // {"size", "crc32", "md5", "sha1"}
 template <typename Writer>

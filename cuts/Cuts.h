@@ -9,19 +9,9 @@
 #include <cstddef>
 
 #include "DiskImageReader.h"
+#include "StandardLayout.h"
 
 namespace d88 {
-
-// The layout every built-in cut assumes, and that a standard track has:
-// sectors 1 to 16 of size code 1 (256 bytes), two heads a cylinder.
-inline constexpr TrackLayout kStandardLayout{1, 16, 1, 2};
-
-// Whether a sector number lies in the standard layout's 1..16.
-constexpr bool isStandardSector(int r) { return r >= kStandardLayout.firstSector && r <= kStandardLayout.lastSector; }
-
-// C and H as a standard two-sided disk gives them for a track index.
-constexpr int cylinderOf(int track) { return track / 2; }
-constexpr int headOf(int track) { return track % 2; }
 
 // One cut: an output file name and the run of sectors it is cut from.
 struct Cut {

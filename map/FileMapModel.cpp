@@ -40,7 +40,7 @@ public:
         const d88fs::Geometry& g = listing.geometry;
         layout_ = layOutColumns(disk_, g.firstSector, g.firstSector + g.sectorsPerTrack - 1);
         std::vector<int> unreadTracks;
-        for (const FileReport& file : fs_.files) {
+        for (const FileCut& file : fs_.files) {
             if (file.data.stop == d88fs::FileStop::SectorUnreadable) unreadTracks.push_back(file.data.stopSector.address.track);
         }
         tracks_.insert(tracks_.end(), unreadTracks.begin(), unreadTracks.end());
@@ -195,7 +195,7 @@ private:
     const ImageReport& image_;
     std::size_t diskIndex_;
     const DiskReport& disk_;
-    const FileSystemReport& fs_;
+    const FileSystemCuts& fs_;
     MapModel& model_;
     ColumnLayout layout_;
     std::map<std::pair<int, int>, Role> found_;    // by track and place in its file order

@@ -3,19 +3,19 @@
 
 #include <string>
 
-#include "FileSystemReport.h"
+#include "FileCuts.h"
 
 namespace d88 {
 
 // The lines of a disk's file system, each starting with prefix ("disk 0"):
 // its kind, geometry and clusters, then one line per file.
-std::string fileSystemText(const std::string& prefix, const FileSystemReport& fileSystem);
+std::string fileSystemText(const std::string& prefix, const FileSystemCuts& fileSystem);
 
 // Why a file could not be read whole, in words.
-std::string fileShortReason(const FileReport& file);
+std::string fileShortReason(const FileCut& file);
 
 // The bytes the file's format says it holds, or what was read when its
 // chain broke off before anything said.
-std::int64_t fileLength(const FileReport& file);
+std::int64_t fileLength(const FileCut& file);
 
 }  // namespace d88

@@ -13,7 +13,7 @@
 
 namespace d88 {
 
-struct FileReport {
+struct FileCut {
     std::size_t entry;         // its entry in the listing
     std::string outputPath;    // where it is written, below the current directory
     d88fs::FileData data;      // its bytes as written: zero past those read up to a recorded size
@@ -24,14 +24,14 @@ struct FileReport {
     bool whole() const { return data.status == d88fs::FileStatus::Whole; }
 };
 
-struct FileSystemReport {
+struct FileSystemCuts {
     d88fs::Listing listing;
     std::vector<std::string> paths;  // the output path of every entry, directories included
-    std::vector<FileReport> files;   // every file, in listing order
+    std::vector<FileCut> files;   // every file, in listing order
 };
 
-// The file system of the selected disk, when it holds one whose structures
-// check out.
-std::optional<FileSystemReport> reportFileSystem(DiskImageReader& reader);
+// The file system of the reader's disk, when it holds one whose structures
+// check out; the disk is selected for it.
+std::optional<FileSystemCuts> cutFileSystem(DiskImageReader& reader, int disk);
 
 }  // namespace d88

@@ -1,8 +1,6 @@
-// One disk of a comparison drawn as a self-contained SVG map, of the same
-// kind as the disk map: one row per track, one column per sector number
-// found in either image, each cell coloured and marked by what became of its
-// sector, with a hover title. What the map shows is decided by
-// buildDiffMapModel from the comparison alone; the drawing decides nothing.
+// What the difference map of one disk of a comparison shows, decided from the
+// comparison alone: one row per track, one column per sector number found in
+// either image, each cell in the state of what became of its sector.
 #pragma once
 
 #include <optional>
@@ -44,7 +42,7 @@ struct DiffMapModel {
     std::string nameA, nameB;
     int disk;
     bool inA, inB;
-    std::vector<std::string> notes;  // the header fields that differ, in words
+    std::vector<DiskFieldChange> header;  // the header fields that differ
     std::vector<MapColumn> columns;  // as the disk map lays them out
     std::vector<DiffMapRow> rows;    // tracks 0 to the last present in either
     std::vector<SectorState> legend; // the states present, in the order of SectorState
@@ -54,6 +52,13 @@ struct DiffMapModel {
 // The model of disk index of the comparison; none when neither image has it.
 std::optional<DiffMapModel> buildDiffMapModel(const DiffReport& report, int disk);
 
-std::string renderDiffMap(const DiffReport& report, int disk);
+// The lines of notes above the grid: that the disk is in one image only, and
+// each header field that differs.
+inline int noteCount(const DiffMapModel& model) {
+    return (model.inA && model.inB ? 0 : 1) + static_cast<int>(model.header.size());
+}
+
+// The height of one line of notes.
+constexpr int kNoteLineHeight = 14;
 
 }  // namespace d88

@@ -1,4 +1,4 @@
-#include "FileSystemReport.h"
+#include "FileCuts.h"
 
 #include <utility>
 
@@ -6,15 +6,16 @@
 
 namespace d88 {
 
-std::optional<FileSystemReport> reportFileSystem(DiskImageReader& reader) {
+std::optional<FileSystemCuts> cutFileSystem(DiskImageReader& reader, int disk) {
+    if (!reader.selectDisk(disk)) return std::nullopt;
     d88fs::Listing listing = d88fs::listFiles(reader);
     if (listing.kind == d88fs::Kind::None) return std::nullopt;
-    FileSystemReport report;
+    FileSystemCuts report;
     report.paths = d88fs::outputPaths(listing);
     for (std::size_t i = 0; i < listing.entries.size() && !reader.error(); ++i) {
         const d88fs::Entry& entry = listing.entries[i];
         if (entry.type == d88fs::FileType::Directory) continue;
-        FileReport file{i, report.paths[i], d88fs::readFile(reader, listing, i), 0, entry.size};
+        FileCut file{i, report.paths[i], d88fs::readFile(reader, listing, i), 0, entry.size};
         file.bytesRead = static_cast<std::int64_t>(file.data.bytes.size());
         // A file cut short is still written at the size its entry records,
         // zero past the bytes read; one whose length only its chain gives

@@ -32,8 +32,4 @@ std::vector<std::string> distinctNames(const std::vector<std::string>& names);
 // distinct output names of its directories and its own, joined by "/".
 std::vector<std::string> outputPaths(const Listing& listing);
 
-// A Shift_JIS pair as the UTF-8 of its CP932 character, or empty when the
-// platform's converter refuses it.
-std::string shiftJisPair(unsigned char lead, unsigned char trail);
-
 }  // namespace d88fs

@@ -1,7 +1,4 @@
-#include "DatMatch.h"
-
-#include "DatFile.h"
-#include "ImageReport.h"
+#include "ReportMatches.h"
 
 namespace d88 {
 

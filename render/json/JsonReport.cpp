@@ -204,7 +204,7 @@ private:
         out_.EndArray();
     }
 
-    void fileSystem(const FileSystemReport& report, const std::vector<HashSet>* fileHashes) {
+    void fileSystem(const FileSystemCuts& report, const std::vector<HashSet>* fileHashes) {
         const d88fs::Listing& listing = report.listing;
         out_.StartObject();
         field("type", d88fs::kindName(listing.kind));
@@ -241,7 +241,7 @@ private:
         out_.EndObject();
     }
 
-    void file(const d88fs::Entry& entry, const FileReport& f, const HashSet* hashes) {
+    void file(const d88fs::Entry& entry, const FileCut& f, const HashSet* hashes) {
         out_.StartObject();
         key("name");
         bytes(std::string(entry.name.begin(), entry.name.end()));

@@ -1,55 +1,15 @@
 #include "OutputName.h"
 
 #include "FsLayout.h"
+#include "ShiftJis.h"
+#include "Utf8.h"
 
 #include <algorithm>
 #include <map>
 #include <set>
 
-#if defined(_WIN32)
-#include <windows.h>
-#elif defined(__EMSCRIPTEN__)
-#include <emscripten/emscripten.h>
-#else
-#include <iconv.h>
-#endif
-
-#ifdef __EMSCRIPTEN__
-// The browser's own Shift_JIS decoder (the WHATWG one, which is CP932): the
-// C library's converter would bring its tables into the page.
-EM_JS(int, decodeShiftJisPair, (int lead, int trail, char* out), {
-    try {
-        const text = new TextDecoder('shift_jis', {fatal: true}).decode(new Uint8Array([lead, trail]));
-        const bytes = new TextEncoder().encode(text);
-        if (Array.from(text).length !== 1 || bytes.length > 4) return 0;
-        HEAPU8.set(bytes, out);
-        return bytes.length;
-    } catch (e) {
-        return 0;
-    }
-});
-#endif
-
 namespace d88fs {
 namespace {
-
-void appendUtf8(std::string& out, unsigned code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
 
 void appendEscape(std::string& out, unsigned char b) {
     static const char kHex[] = "0123456789ABCDEF";
@@ -87,7 +47,7 @@ void appendField(std::string& out, const Bytes& field, Kind kind) {
             }
         }
         if (b >= 0xA1 && b <= 0xDF) {
-            appendUtf8(out, 0xFF61u + (b - 0xA1u));
+            d88::appendUtf8(out, 0xFF61u + (b - 0xA1u));
         } else if (escaped(b)) {
             appendEscape(out, b);
         } else {
@@ -127,41 +87,6 @@ bool deviceName(const std::string& name) {
 }
 
 }  // namespace
-
-std::string shiftJisPair(unsigned char lead, unsigned char trail) {
-#if defined(_WIN32)
-    const char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-    wchar_t wide[2];
-    const int units = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, in, 2, wide, 2);
-    if (units < 1) return std::string();
-    unsigned code = wide[0];
-    if (units == 2) {
-        if (code < 0xD800 || code > 0xDBFF || wide[1] < 0xDC00 || wide[1] > 0xDFFF) return std::string();
-        code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<unsigned>(wide[1]) - 0xDC00);
-    }
-    std::string out;
-    appendUtf8(out, code);
-    return out;
-#elif defined(__EMSCRIPTEN__)
-    char utf8[4];
-    const int length = decodeShiftJisPair(lead, trail, utf8);
-    return std::string(utf8, static_cast<std::size_t>(length > 0 ? length : 0));
-#else
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1)) cd = iconv_open("UTF-8", "SHIFT_JIS");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::string();
-    char source[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-    char target[8];
-    char* from = source;
-    char* to = target;
-    std::size_t fromLeft = sizeof source, toLeft = sizeof target;
-    const std::size_t done = iconv(cd, &from, &fromLeft, &to, &toLeft);
-    iconv_close(cd);
-    // One character from both bytes, nothing left over, no substitution.
-    if (done != 0 || fromLeft != 0 || to == target) return std::string();
-    return std::string(target, static_cast<std::size_t>(to - target));
-#endif
-}
 
 std::string outputName(const Bytes& name, const Bytes& extension, Kind kind) {
     std::string out;

@@ -187,7 +187,7 @@ public:
         key("files");
         out_.StartArray();
         for (int i = 0; i < fileCount_; ++i) {
-            const FileReport& file = disk_.fileSystem->files[at(i)];
+            const FileCut& file = disk_.fileSystem->files[at(i)];
             run(files_->runs[at(i)], file.outputPath, file.whole() ? "whole" : "short");
         }
         out_.EndArray();

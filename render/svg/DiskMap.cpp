@@ -9,7 +9,7 @@
 #include "FileMapModel.h"
 #include "MapModel.h"
 #include "Printable.h"
-#include "SvgText.h"
+#include "XmlText.h"
 
 namespace d88 {
 namespace {

@@ -58,7 +58,7 @@ std::string diskHashLines(const ImageReport& image, std::size_t disk) {
 
 std::string fileHashLines(const ImageReport& image, std::size_t disk) {
     if (!image.hashes || disk >= image.hashes->disks.size() || !image.disks[disk].fileSystem) return "";
-    const std::vector<FileReport>& files = image.disks[disk].fileSystem->files;
+    const std::vector<FileCut>& files = image.disks[disk].fileSystem->files;
     const std::vector<HashSet>& hashes = image.hashes->disks[disk].files;
     std::string out;
     for (std::size_t i = 0; i < files.size() && i < hashes.size(); ++i) {

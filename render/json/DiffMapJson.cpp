@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "DiffJson.h"
-#include "DiffMap.h"
+#include "DiffMapModel.h"
 #include "DiffText.h"
 #include "MapColumnsJson.h"
 
@@ -14,9 +14,6 @@ namespace d88 {
 namespace {
 
 using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
-
-constexpr SectorState kStates[] = {SectorState::Same, SectorState::DataDiffers, SectorState::IdOrFlagsDiffer,
-                                   SectorState::OnlyInA, SectorState::OnlyInB};
 
 // The states table lists them in the enum's order.
 unsigned maskOf(SectorState state) { return 1u << static_cast<unsigned>(state); }
@@ -81,7 +78,7 @@ std::string renderDiffMapJson(const DiffReport& report, int disk) {
     out.Bool(model.inB);
     out.Key("states");
     out.StartArray();
-    for (SectorState state : kStates) {
+    for (SectorState state : kSectorStates) {
         const DiffStateLook& look = diffStateLook(state);
         out.StartObject();
         out.Key("code");
@@ -94,7 +91,7 @@ std::string renderDiffMapJson(const DiffReport& report, int disk) {
     }
     out.EndArray();
     writeMapColumns(out, model.columns);
-    int counts[std::size(kStates)] = {};
+    int counts[std::size(kSectorStates)] = {};
     out.Key("rows");
     out.StartArray();
     for (const DiffMapRow& row : model.rows) {

@@ -1,7 +1,6 @@
-// Hashes of byte runs: size, CRC32, MD5 and SHA-1 together, and their
-// lower-case hex forms. The type and the hex forms need no library; the
-// hashers are computed by libgcrypt (Hashes.cpp, in the d88hash library) or,
-// in the page, by the page's JavaScript (web/core/JsHashes.cpp).
+// Hashes of byte runs: size, CRC32, MD5 and SHA-1 together. The type needs
+// no library; the hashers are computed by libgcrypt (Hashes.cpp) or, in the
+// page, by the page's JavaScript (web/core/JsHashes.cpp).
 #pragma once
 
 #include <array>
@@ -9,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "HexText.h"
 #include "Span.h"
 
 namespace d88 {
@@ -25,28 +25,6 @@ inline bool operator==(const HashSet& a, const HashSet& b) {
     return a.size == b.size && a.crc32 == b.crc32 && a.md5 == b.md5 && a.sha1 == b.sha1;
 }
 inline bool operator!=(const HashSet& a, const HashSet& b) { return !(a == b); }
-
-// Bytes in lower-case hex.
-inline std::string hexOf(const unsigned char* bytes, std::size_t count) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(count * 2);
-    for (std::size_t i = 0; i < count; ++i) {
-        out += kDigits[bytes[i] >> 4];
-        out += kDigits[bytes[i] & 15];
-    }
-    return out;
-}
-template <std::size_t N>
-std::string hexOf(const std::array<unsigned char, N>& bytes) {
-    return hexOf(bytes.data(), N);
-}
-// A CRC32 as its eight hex digits, most significant first.
-inline std::string hexOf(std::uint32_t crc) {
-    const unsigned char bytes[4] = {static_cast<unsigned char>(crc >> 24), static_cast<unsigned char>(crc >> 16),
-                                    static_cast<unsigned char>(crc >> 8), static_cast<unsigned char>(crc)};
-    return hexOf(bytes, 4);
-}
 
 // Makes libgcrypt ready and checks that it gives every hash used here;
 // false with why where it cannot (a library older than the headers, or a

@@ -1,0 +1,102 @@
+#include "DiffMapModel.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+
+namespace d88 {
+namespace {
+
+std::size_t at(int index) { return static_cast<std::size_t>(index); }
+
+// Okabe-Ito colours and a mark for each state, so that none rests on colour
+// alone.
+constexpr DiffStateLook kLooks[] = {
+    {SectorState::Same, "#DDDDDD", "", "same"},
+    {SectorState::DataDiffers, "#E69F00", "D", "data differs"},
+    {SectorState::IdOrFlagsDiffer, "#56B4E9", "I", "ID or flags differ"},
+    {SectorState::OnlyInA, "#D55E00", "A", "only in A"},
+    {SectorState::OnlyInB, "#009E73", "B", "only in B"},
+};
+
+
+}  // namespace
+
+const DiffStateLook& diffStateLook(SectorState state) { return kLooks[static_cast<std::size_t>(state)]; }
+
+std::optional<DiffMapModel> buildDiffMapModel(const DiffReport& report, int disk) {
+    if (disk < 0 || static_cast<std::size_t>(disk) >= report.disks.size()) return std::nullopt;
+    const DiskDiff& d = report.disks[at(disk)];
+    DiffMapModel model{report.a.path, report.b.path, disk, d.inA, d.inB, {}, {}, {}, {}, {}};
+    model.header = d.header;
+
+    // The columns, as the disk map has them: 1 to 16, then other numbers and
+    // repeats each in their own up to a bound, the rest in one shared column.
+    for (int r = kStandardLayout.firstSector; r <= kStandardLayout.lastSector; ++r) model.columns.push_back({{{r, 0}}, false});
+    std::set<SectorKey> extra;
+    for (const TrackDiff& t : d.tracks) {
+        for (const SectorDiff& s : t.sectors) {
+            const SectorKey key{s.shown().r, s.repeat};
+            if (key.repeat != 0 || !isStandardSector(key.r)) extra.insert(key);
+        }
+    }
+    int own = 0;
+    for (const SectorKey& key : extra) {
+        if (own++ < kOwnExtraColumns) {
+            model.columns.push_back({{key}, false});
+        } else {
+            if (!model.columns.back().shared) model.columns.push_back({{}, true});
+            model.columns.back().keys.push_back(key);
+        }
+    }
+    std::map<SectorKey, int> columnOf;
+    for (std::size_t i = 0; i < model.columns.size(); ++i) {
+        for (const SectorKey& key : model.columns[i].keys) columnOf[key] = static_cast<int>(i);
+    }
+
+    std::set<SectorState> present;
+    const int rowCount = d.tracks.empty() ? 0 : d.tracks.back().index + 1;
+    std::size_t next = 0;
+    for (int t = 0; t < rowCount; ++t) {
+        DiffMapRow row{t, DiffRowKind::Neither, 0, {}, false};
+        if (next < d.tracks.size() && d.tracks[next].index == t) {
+            const TrackDiff& track = d.tracks[next++];
+            row.orderDiffers = track.orderDiffers;
+            row.kind = track.presence == TrackPresence::Both      ? DiffRowKind::Both
+                       : track.presence == TrackPresence::OnlyInA ? DiffRowKind::OnlyInA
+                                                                  : DiffRowKind::OnlyInB;
+            row.sectors = track.presence == TrackPresence::OnlyInB ? track.sectorsB : track.sectorsA;
+            if (row.kind != DiffRowKind::Both) present.insert(row.kind == DiffRowKind::OnlyInA ? SectorState::OnlyInA : SectorState::OnlyInB);
+            std::map<int, std::size_t> cellOf;  // column: its cell
+            for (const SectorDiff& s : track.sectors) {
+                if (row.kind != DiffRowKind::Both) break;
+                const int column = columnOf.at({s.shown().r, s.repeat});
+                const auto found = cellOf.find(column);
+                if (found == cellOf.end()) {
+                    cellOf[column] = row.cells.size();
+                    row.cells.push_back({column, {&s}, s.state});
+                } else {
+                    DiffMapCell& cell = row.cells[found->second];
+                    cell.sectors.push_back(&s);
+                    if (cell.state == SectorState::Same) cell.state = s.state;
+                }
+                present.insert(s.state);
+            }
+        }
+        model.rows.push_back(std::move(row));
+    }
+    model.legend.assign(present.begin(), present.end());
+
+    MapSize& size = model.size;
+    size.gridRight = columnX(static_cast<int>(model.columns.size()));
+    size.width = std::max(size.gridRight + kNoteWidth, 480);
+    const int notesHeight = noteCount(model) * kNoteLineHeight;
+    size.legendTop = rowY(rowCount) + notesHeight + 12;
+    const int perLine = std::max(1, (size.width - 8) / kLegendEntryWidth);
+    const int legendEntries = static_cast<int>(model.legend.size());
+    size.height = size.legendTop + (legendEntries + perLine - 1) / perLine * kLegendLineHeight + 8;
+    return model;
+}
+
+}  // namespace d88
