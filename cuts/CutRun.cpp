@@ -5,7 +5,11 @@
 namespace d88 {
 
 CutResult readCut(DiskImageReader& reader, const Cut& cut) {
-    CutResult result{cut, CutStatus::NotWritten, 0, StopReason::None, {}, 0, {}, {}, {}};
+    CutResult result{};
+    result.path = cut.name;
+    result.length = cut.length;
+    result.cut = cut;
+    result.reason = StopReason::None;
     const RunRequest request = cut.run();
     // Zero from the start: a run copies whole chunks only, so every byte past
     // those read stays zero and nothing of a short sector reaches a file.

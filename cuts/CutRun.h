@@ -8,14 +8,9 @@
 
 #include "Cuts.h"
 #include "DiskImageReader.h"
+#include "Output.h"
 
 namespace d88 {
-
-enum class CutStatus {
-    Whole,       // every byte read
-    Short,       // some bytes read: written at full length, zero past them
-    NotWritten,  // no byte read: no file
-};
 
 // A sector a run read whole: its address, and where the reader found it, by
 // the track it was read from and its place in that track's file order.
@@ -25,10 +20,10 @@ struct UsedSector {
     std::int64_t dataOffset;
 };
 
-struct CutResult {
+// A run's output is named by its cut, is as long as the cut, and a short one
+// is zero-filled.
+struct CutResult : Output {
     Cut cut;
-    CutStatus status;
-    int bytesRead;  // of the file's length, bytes read from the image
     // For a short or unwritten cut: why, the first sector that could not be
     // read, the chunk asked of it and its header when one was found.
     StopReason reason;
@@ -36,7 +31,6 @@ struct CutResult {
     int chunk;
     SectorEntry stopped;
     std::vector<UsedSector> sectors;  // in run order
-    std::vector<unsigned char> bytes;  // the file: length bytes, zero past those read
 };
 
 // Reads one cut's run from the selected disk.

@@ -1,6 +1,6 @@
-// The files of a disk's own file system as the report holds them: the
-// listing, the path each file is written to, and what reading it gave,
-// decided once for d88cut --files, d88info and the page alike.
+// The files of a disk's own file system as outputs: the listing, the path
+// each file is written to, and what reading it gave, decided once for
+// d88cut --files, d88info and the page alike.
 #pragma once
 
 #include <cstdint>
@@ -10,18 +10,16 @@
 
 #include "DiskImageReader.h"
 #include "FileSystem.h"
+#include "Output.h"
 
 namespace d88 {
 
-struct FileCut {
-    std::size_t entry;         // its entry in the listing
-    std::string outputPath;    // where it is written, below the current directory
-    d88fs::FileData data;      // its bytes as written: zero past those read up to a recorded size
-    std::int64_t bytesRead;    // bytes read from the disk
-    // The length the format records (a size, or the sectors of a whole
-    // chain), -1 when none can be known because the chain broke off.
-    std::int64_t recordedLength;
-    bool whole() const { return data.status == d88fs::FileStatus::Whole; }
+// A file's output is named by its output path; a short one is zero-filled to
+// its recorded size, or ends with the bytes read when its size is past the
+// disk or only its chain, broken off, gives its length.
+struct FileCut : Output {
+    std::size_t entry;     // its entry in the listing
+    d88fs::FileData data;  // what reading it gave, its bytes moved to the output's
 };
 
 struct FileSystemCuts {

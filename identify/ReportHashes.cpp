@@ -77,7 +77,7 @@ void addHashes(ImageReport& image, DiskImageReader& reader, ByteSource& source, 
         if (withWriteProtectCleared && image.disks[i].writeProtect != 0) disk.writeProtectCleared = cleared[i].finish();
         error = contentDigest(reader, static_cast<int>(i), disk.content);
         if (image.disks[i].fileSystem) {
-            for (const FileCut& f : image.disks[i].fileSystem->files) disk.files.push_back(hashBytes(f.data.bytes));
+            for (const FileCut& f : image.disks[i].fileSystem->files) disk.files.push_back(hashBytes(f.bytes));
         }
         hashes.disks.push_back(std::move(disk));
     }

@@ -95,7 +95,7 @@ private:
         }
         const std::vector<int> colours = chooseColours(tracks);
         for (std::size_t i = 0; i < fs_.files.size(); ++i) {
-            model_.runs.push_back({"#" + std::to_string(i + 1) + " " + fs_.files[i].outputPath, std::to_string(i + 1), colours[i]});
+            model_.runs.push_back({"#" + std::to_string(i + 1) + " " + fs_.files[i].path, std::to_string(i + 1), colours[i]});
             noteEntry(listing.entries[fs_.files[i].entry], std::nullopt);
         }
         for (std::size_t e = 0; e < listing.entries.size(); ++e) {

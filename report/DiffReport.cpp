@@ -179,19 +179,19 @@ void compareFiles(DiskImageReader& a, DiskImageReader& b, int disk, std::vector<
     const std::optional<FileSystemCuts> filesB = cutFileSystem(b, disk);
     std::map<std::string, const FileCut*> inB;
     if (filesB) {
-        for (const FileCut& f : filesB->files) inB.emplace(f.outputPath, &f);
+        for (const FileCut& f : filesB->files) inB.emplace(f.path, &f);
     }
     if (filesA) {
         for (const FileCut& f : filesA->files) {
-            const auto other = inB.find(f.outputPath);
-            const auto sizeA = static_cast<std::int64_t>(f.data.bytes.size());
+            const auto other = inB.find(f.path);
+            const auto sizeA = static_cast<std::int64_t>(f.bytes.size());
             if (other == inB.end()) {
-                out.push_back({disk, f.outputPath, FilePresence::OnlyInA, sizeA, -1, 0, -1});
+                out.push_back({disk, f.path, FilePresence::OnlyInA, sizeA, -1, 0, -1});
                 continue;
             }
-            const std::vector<unsigned char>& x = f.data.bytes;
-            const std::vector<unsigned char>& y = other->second->data.bytes;
-            FileDiff diff{disk, f.outputPath, FilePresence::Both, sizeA, static_cast<std::int64_t>(y.size()), 0, -1};
+            const std::vector<unsigned char>& x = f.bytes;
+            const std::vector<unsigned char>& y = other->second->bytes;
+            FileDiff diff{disk, f.path, FilePresence::Both, sizeA, static_cast<std::int64_t>(y.size()), 0, -1};
             const std::size_t common = std::min(x.size(), y.size());
             for (std::size_t i = 0; i < common; ++i) {
                 if (x[i] == y[i]) continue;
@@ -205,8 +205,8 @@ void compareFiles(DiskImageReader& a, DiskImageReader& b, int disk, std::vector<
     }
     if (filesB) {
         for (const FileCut& f : filesB->files) {
-            if (inB.count(f.outputPath) != 0) {
-                out.push_back({disk, f.outputPath, FilePresence::OnlyInB, -1, static_cast<std::int64_t>(f.data.bytes.size()), 0, -1});
+            if (inB.count(f.path) != 0) {
+                out.push_back({disk, f.path, FilePresence::OnlyInB, -1, static_cast<std::int64_t>(f.bytes.size()), 0, -1});
             }
         }
     }

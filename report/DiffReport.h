@@ -79,7 +79,7 @@ struct DiskDiff {
 struct CutDiff {
     Cut cut;
     CutStatus statusA, statusB;
-    int bytesReadA, bytesReadB;
+    std::int64_t bytesReadA, bytesReadB;
     int differingBytes;  // of the files' bytes
     int firstOffset;     // -1 when none
     bool differs() const { return statusA != statusB || bytesReadA != bytesReadB || differingBytes > 0; }

@@ -92,6 +92,37 @@ void reportNothingCut(const std::string& image) {
                  name.c_str(), name.c_str());
 }
 
+// Writes one output, announced before it is written as the command always
+// has, with a word on standard error when it is short. False when the sink
+// could not take it.
+bool writeOutput(const Output& out, const std::string& whyShort, OutputSink& sink) {
+    const char* path = out.path.c_str();
+    std::printf("cutting ... %s\n", path);
+    if (!out.whole()) {
+        const long long read = out.bytesRead, length = out.length;
+        switch (out.end) {
+            case ShortEnd::ZeroFilled:
+                std::fprintf(stderr, "d88cut: %s: only %lld of %lld bytes could be read; the rest is zero\n", path, read,
+                             length);
+                break;
+            case ShortEnd::PastDisk:
+                std::fprintf(stderr,
+                             "d88cut: %s: only %lld of %lld bytes could be read; its size is past the disk, so the "
+                             "file ends there\n",
+                             path, read, length);
+                break;
+            case ShortEnd::WhereRead:
+                std::fprintf(stderr, "d88cut: %s: only %lld bytes could be read (%s), so the file ends there\n", path,
+                             read, whyShort.c_str());
+                break;
+        }
+    }
+    std::string reason;
+    if (sink.write(path, out.bytes.data(), out.bytes.size(), reason)) return true;
+    std::fprintf(stderr, "d88cut: %s: %s\n", path, reason.c_str());
+    return false;
+}
+
 }  // namespace
 
 int runCutCommand(int argc, char** argv, OutputSink& sink) {
@@ -129,18 +160,7 @@ int cutImage(DiskImageReader& reader, const std::string& image, OutputSink& sink
         // whole, and nothing is taken for missing data.
         if (result.reason == StopReason::ReadError) return cannotRead(reader, image);
         if (result.status == CutStatus::NotWritten) continue;
-        const Cut& cut = result.cut;
-        // Announced before the file is written, as the command always has.
-        std::printf("cutting ... %s\n", cut.name);
-        if (result.status == CutStatus::Short) {
-            std::fprintf(stderr, "d88cut: %s: only %d of %d bytes could be read; the rest is zero\n", cut.name,
-                         result.bytesRead, cut.length);
-        }
-        std::string reason;
-        if (!sink.write(cut.name, result.bytes.data(), result.bytes.size(), reason)) {
-            std::fprintf(stderr, "d88cut: %s: %s\n", cut.name, reason.c_str());
-            failed = true;
-        }
+        if (!writeOutput(result, std::string(), sink)) failed = true;
     }
     // Exit status 0 all the same: callers may rely on it.
     if (!anyCutRead(results)) reportNothingCut(image);
@@ -166,29 +186,10 @@ int cutFiles(DiskImageReader& reader, const std::string& image, int disk, Output
             failed = true;
         }
     }
+    // A file read short fails the command, as a run read short does not.
     for (const FileCut& file : fileSystem->files) {
-        const char* path = file.outputPath.c_str();
-        std::printf("cutting ... %s\n", path);
-        if (!file.whole()) {
-            failed = true;
-            const long long read = file.bytesRead;
-            if (file.data.status == d88fs::FileStatus::SizePastDisk) {
-                std::fprintf(stderr,
-                             "d88cut: %s: only %lld of %lld bytes could be read; its size is past the disk, so the "
-                             "file ends there\n",
-                             path, read, static_cast<long long>(file.recordedLength));
-            } else if (file.recordedLength >= 0) {
-                std::fprintf(stderr, "d88cut: %s: only %lld of %lld bytes could be read; the rest is zero\n", path,
-                             read, static_cast<long long>(file.recordedLength));
-            } else {
-                std::fprintf(stderr, "d88cut: %s: only %lld bytes could be read (%s), so the file ends there\n", path,
-                             read, fileShortReason(file).c_str());
-            }
-        }
-        if (!sink.write(path, file.data.bytes.data(), file.data.bytes.size(), reason)) {
-            std::fprintf(stderr, "d88cut: %s: %s\n", path, reason.c_str());
-            failed = true;
-        }
+        if (!file.whole()) failed = true;
+        if (!writeOutput(file, file.whole() ? std::string() : fileShortReason(file), sink)) failed = true;
     }
     return flushedStdout("d88cut") && !failed ? 0 : 1;
 }

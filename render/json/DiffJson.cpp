@@ -199,7 +199,7 @@ void cut(Writer& out, const CutDiff& c) {
     struct Side {
         const char* key;
         CutStatus status;
-        int read;
+        std::int64_t read;
     };
     for (const Side& s : {Side{"a", c.statusA, c.bytesReadA}, Side{"b", c.statusB, c.bytesReadB}}) {
         const auto& [key, status, read] = s;
@@ -208,7 +208,7 @@ void cut(Writer& out, const CutDiff& c) {
         out.Key("outcome");
         out.String(cutStatusCode(status));
         out.Key("bytes_read");
-        out.Int(read);
+        out.Int64(read);
         out.EndObject();
     }
     out.Key("differing_bytes");

@@ -247,7 +247,7 @@ private:
         bytes(std::string(entry.name.begin(), entry.name.end()));
         key("extension");
         bytes(std::string(entry.extension.begin(), entry.extension.end()));
-        field("output_name", f.outputPath);
+        field("output_name", f.path);
         key("size");
         if (entry.size >= 0) {
             out_.Int64(entry.size);

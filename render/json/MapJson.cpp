@@ -188,7 +188,7 @@ public:
         out_.StartArray();
         for (int i = 0; i < fileCount_; ++i) {
             const FileCut& file = disk_.fileSystem->files[at(i)];
-            run(files_->runs[at(i)], file.outputPath, file.whole() ? "whole" : "short");
+            run(files_->runs[at(i)], file.path, file.whole() ? "whole" : "short");
         }
         out_.EndArray();
         key("areas");

@@ -85,7 +85,7 @@ const char* statusWord(CutStatus status) {
 std::string cutText(const CutDiff& c) {
     std::string text = "cut " + std::string(c.cut.name) + ": ";
     if (c.statusA != c.statusB || c.bytesReadA != c.bytesReadB) {
-        auto side = [](CutStatus status, int read) {
+        auto side = [](CutStatus status, std::int64_t read) {
             return std::string(statusWord(status)) + (status == CutStatus::Short ? " (" + std::to_string(read) + " bytes read)" : "");
         };
         text += side(c.statusA, c.bytesReadA) + " in A, " + side(c.statusB, c.bytesReadB) + " in B";

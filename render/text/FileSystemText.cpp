@@ -38,7 +38,7 @@ std::string storedName(const d88fs::Entry& entry) {
 }
 
 std::string fileLine(const std::string& prefix, const d88fs::Entry& entry, const FileCut& file) {
-    std::string line = prefix + " file " + file.outputPath + ": stored " + storedName(entry) + ", " +
+    std::string line = prefix + " file " + file.path + ": stored " + storedName(entry) + ", " +
                        std::to_string(fileLength(file)) + " bytes, " + d88fs::fileTypeName(entry.type);
     if (entry.readOnly) line += ", read-only";
     if (entry.hidden) line += ", hidden";
@@ -52,7 +52,7 @@ std::string fileLine(const std::string& prefix, const d88fs::Entry& entry, const
 }  // namespace
 
 std::int64_t fileLength(const FileCut& file) {
-    return file.recordedLength >= 0 ? file.recordedLength : file.bytesRead;
+    return file.length >= 0 ? file.length : file.bytesRead;
 }
 
 std::string fileShortReason(const FileCut& file) {

@@ -62,7 +62,7 @@ std::string fileHashLines(const ImageReport& image, std::size_t disk) {
     const std::vector<HashSet>& hashes = image.hashes->disks[disk].files;
     std::string out;
     for (std::size_t i = 0; i < files.size() && i < hashes.size(); ++i) {
-        out += "hash disk " + std::to_string(disk) + " file " + files[i].outputPath + ": " + hashText(hashes[i]) + "\n";
+        out += "hash disk " + std::to_string(disk) + " file " + files[i].path + ": " + hashText(hashes[i]) + "\n";
     }
     return out;
 }

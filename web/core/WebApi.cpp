@@ -90,7 +90,7 @@ std::optional<Kept> kept;
 void dropBytes(d88::ImageReport& report) {
     for (d88::DiskReport& disk : report.disks) {
         if (!disk.fileSystem) continue;
-        for (d88::FileCut& file : disk.fileSystem->files) d88fs::Bytes().swap(file.data.bytes);
+        for (d88::FileCut& file : disk.fileSystem->files) d88fs::Bytes().swap(file.bytes);
     }
     for (d88::CutResult& cut : report.cuts) std::vector<unsigned char>().swap(cut.bytes);
 }
@@ -138,8 +138,8 @@ val fileSystemFiles(const d88::FileSystemCuts& fs) {
     val files = val::array();
     for (const d88::FileCut& file : fs.files) {
         val entry = val::object();
-        entry.set("path", file.outputPath);
-        entry.set("bytes", bytesOf(file.data.bytes.data(), file.data.bytes.size()));
+        entry.set("path", file.path);
+        entry.set("bytes", bytesOf(file.bytes.data(), file.bytes.size()));
         files.call<void>("push", entry);
     }
     val directories = val::array();
