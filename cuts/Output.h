@@ -33,6 +33,8 @@ struct Output {
     ShortEnd end = ShortEnd::ZeroFilled;  // for a short one
     std::vector<unsigned char> bytes;     // what is written
     bool whole() const { return status == CutStatus::Whole; }
+    // Its length, or the bytes read when none can be known.
+    std::int64_t knownLength() const { return length >= 0 ? length : bytesRead; }
 };
 
 }  // namespace d88

@@ -6,7 +6,6 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "FileSystemText.h"
 #include "HashJson.h"
 #include "Printable.h"
 
@@ -90,20 +89,7 @@ private:
 
     // Image bytes are often Shift_JIS and JSON strings must be UTF-8: the
     // bytes go out as hex, beside a printable rendering for people.
-    void bytes(const std::string& raw) {
-        static const char kDigits[] = "0123456789abcdef";
-        std::string hex;
-        hex.reserve(raw.size() * 2);
-        for (const char ch : raw) {
-            const auto byte = static_cast<unsigned char>(ch);
-            hex += kDigits[byte >> 4];
-            hex += kDigits[byte & 15];
-        }
-        out_.StartObject();
-        field("hex", hex);
-        field("text", printable(raw));
-        out_.EndObject();
-    }
+    void bytes(const std::string& raw) { json::bytes(out_, raw); }
 
     void sector(const SectorReport& s, const std::vector<CutResult>& cuts) {
         const SectorEntry& e = s.entry;
@@ -254,7 +240,7 @@ private:
         } else {
             out_.Null();
         }
-        field("length", fileLength(f));
+        field("length", f.knownLength());
         field("type", d88fs::fileTypeName(entry.type));
         field("attributes", entry.attributes);
         field("read_only", entry.readOnly);

@@ -39,7 +39,7 @@ std::string storedName(const d88fs::Entry& entry) {
 
 std::string fileLine(const std::string& prefix, const d88fs::Entry& entry, const FileCut& file) {
     std::string line = prefix + " file " + file.path + ": stored " + storedName(entry) + ", " +
-                       std::to_string(fileLength(file)) + " bytes, " + d88fs::fileTypeName(entry.type);
+                       std::to_string(file.knownLength()) + " bytes, " + d88fs::fileTypeName(entry.type);
     if (entry.readOnly) line += ", read-only";
     if (entry.hidden) line += ", hidden";
     if (entry.system) line += ", system";
@@ -50,10 +50,6 @@ std::string fileLine(const std::string& prefix, const d88fs::Entry& entry, const
 }
 
 }  // namespace
-
-std::int64_t fileLength(const FileCut& file) {
-    return file.length >= 0 ? file.length : file.bytesRead;
-}
 
 std::string fileShortReason(const FileCut& file) {
     const d88fs::FileData& data = file.data;

@@ -14,8 +14,4 @@ std::string fileSystemText(const std::string& prefix, const FileSystemCuts& file
 // Why a file could not be read whole, in words.
 std::string fileShortReason(const FileCut& file);
 
-// The bytes the file's format says it holds, or what was read when its
-// chain broke off before anything said.
-std::int64_t fileLength(const FileCut& file);
-
 }  // namespace d88
