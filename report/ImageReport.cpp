@@ -108,23 +108,6 @@ ImageReport reportImage(DiskImageReader& reader, const std::string& name) {
     return image;
 }
 
-const char* imageStatusCode(ImageStatus status) {
-    switch (status) {
-        case ImageStatus::Ok: return "ok";
-        case ImageStatus::CannotOpen: return "cannot_open";
-        case ImageStatus::CannotRead: return "cannot_read";
-    }
-    return "";
-}
-
-const char* cutStatusCode(CutStatus status) {
-    switch (status) {
-        case CutStatus::Whole: return "whole";
-        case CutStatus::Short: return "short";
-        case CutStatus::NotWritten: return "not_written";
-    }
-    return "";
-}
 
 ImageReport openFailureReport(const std::string& name, const std::error_code& error) {
     return {name, ImageStatus::CannotOpen, error, 0, {}, {}, {}, {}};

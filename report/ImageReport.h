@@ -75,10 +75,6 @@ struct DiskReport {
 
 enum class ImageStatus { Ok, CannotOpen, CannotRead };
 
-// The words the JSON documents name them by.
-const char* imageStatusCode(ImageStatus status);
-const char* cutStatusCode(CutStatus status);
-
 struct ImageReport {
     std::string name;  // the path or file name, as given
     ImageStatus status;

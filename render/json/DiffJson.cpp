@@ -5,20 +5,12 @@
 
 #include "DiffText.h"
 #include "HashJson.h"
+#include "ReportWords.h"
 
 namespace d88 {
 namespace {
 
 using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
-
-const char* presenceCode(TrackPresence presence) {
-    switch (presence) {
-        case TrackPresence::Both: return "both";
-        case TrackPresence::OnlyInA: return "only_in_a";
-        case TrackPresence::OnlyInB: return "only_in_b";
-    }
-    return "";
-}
 
 void side(Writer& out, const DiffSide& s) {
     out.StartObject();
@@ -219,17 +211,6 @@ void cut(Writer& out, const CutDiff& c) {
 }
 
 }  // namespace
-
-const char* sectorStateCode(SectorState state) {
-    switch (state) {
-        case SectorState::Same: return "same";
-        case SectorState::DataDiffers: return "data_differs";
-        case SectorState::IdOrFlagsDiffer: return "id_or_flags_differ";
-        case SectorState::OnlyInA: return "only_in_a";
-        case SectorState::OnlyInB: return "only_in_b";
-    }
-    return "";
-}
 
 std::string renderDiffJson(const DiffReport& report) {
     rapidjson::StringBuffer buffer;

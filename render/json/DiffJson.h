@@ -12,7 +12,4 @@ constexpr int kDiffJsonFormatVersion = 1;
 
 std::string renderDiffJson(const DiffReport& report);
 
-// A sector's state as the document names it.
-const char* sectorStateCode(SectorState state);
-
 }  // namespace d88

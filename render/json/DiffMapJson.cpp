@@ -9,6 +9,7 @@
 #include "DiffMapModel.h"
 #include "DiffText.h"
 #include "MapColumnsJson.h"
+#include "ReportWords.h"
 
 namespace d88 {
 namespace {

@@ -10,6 +10,7 @@
 #include "DatMatch.h"
 #include "Hashes.h"
 #include "JsonFields.h"
+#include "ReportWords.h"
 
 namespace d88::json {
 
@@ -26,15 +27,6 @@ void hashes(Writer& out, const HashSet& set) {
     out.Key("sha1");
     string(out, hexOf(set.sha1));
     out.EndObject();
-}
-
-inline const char* matchKindCode(MatchKind kind) {
-    switch (kind) {
-        case MatchKind::WholeFile: return "whole_file";
-        case MatchKind::Disk: return "disk";
-        case MatchKind::DiskWriteProtectCleared: return "write_protect_cleared";
-    }
-    return "";
 }
 
 template <typename Writer>

@@ -8,6 +8,7 @@
 
 #include "HashJson.h"
 #include "Printable.h"
+#include "ReportWords.h"
 
 namespace d88 {
 namespace {
@@ -342,31 +343,7 @@ private:
         out_.EndObject();
     }
 
-    static const char* oddityCode(TrackOddity oddity) {
-        switch (oddity) {
-            case TrackOddity::EntryInsideHeader: return "entry_inside_header";
-            case TrackOddity::NoSectorHeader: return "no_sector_header";
-            case TrackOddity::MissingSector: return "missing_sector";
-            case TrackOddity::RepeatedSector: return "repeated_sector";
-            case TrackOddity::ExtraSector: return "extra_sector";
-            case TrackOddity::OtherSizeCode: return "other_size_code";
-            case TrackOddity::OtherId: return "other_id";
-            case TrackOddity::MoreThanListed: return "more_than_listed";
-        }
-        return "";
-    }
 
-    static const char* reasonCode(StopReason reason) {
-        switch (reason) {
-            case StopReason::None: break;
-            case StopReason::TrackAbsent: return "track_absent";
-            case StopReason::SectorNotFound: return "sector_not_found";
-            case StopReason::SectorShort: return "sector_short";
-            case StopReason::DataCutOff: return "data_cut_short";
-            case StopReason::ReadError: return "read_error";
-        }
-        return "";
-    }
 
     Writer& out_;
 };

@@ -13,6 +13,7 @@
 #include "FileMapModel.h"
 #include "MapColumnsJson.h"
 #include "MapModel.h"
+#include "ReportWords.h"
 
 namespace d88 {
 namespace {

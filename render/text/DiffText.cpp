@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Printable.h"
+#include "ReportWords.h"
 
 namespace d88 {
 namespace {
@@ -114,28 +115,6 @@ std::string fileText(const FileDiff& f) {
 
 }  // namespace
 
-const char* sectorFieldName(SectorField field) {
-    switch (field) {
-        case SectorField::C: return "c";
-        case SectorField::H: return "h";
-        case SectorField::R: return "r";
-        case SectorField::N: return "n";
-        case SectorField::Density: return "density";
-        case SectorField::Deleted: return "deleted";
-        case SectorField::Status: return "status";
-    }
-    return "";
-}
-
-const char* diskFieldName(DiskField field) {
-    switch (field) {
-        case DiskField::Name: return "name";
-        case DiskField::WriteProtect: return "write_protect";
-        case DiskField::MediaType: return "media_type";
-        case DiskField::Size: return "size_field";
-    }
-    return "";
-}
 
 std::string renderDiffText(const DiffReport& report) {
     std::string out;

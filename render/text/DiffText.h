@@ -16,8 +16,4 @@ std::string sectorId(const SectorEntry& entry);
 std::string sectorDiffText(const SectorDiff& sector);
 std::string diskFieldText(const DiskFieldChange& field);
 
-// A field's name as the text and the JSON give it.
-const char* sectorFieldName(SectorField field);
-const char* diskFieldName(DiskField field);
-
 }  // namespace d88
