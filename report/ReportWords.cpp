@@ -11,15 +11,6 @@ const char* imageStatusCode(ImageStatus status) {
     return "";
 }
 
-const char* cutStatusCode(CutStatus status) {
-    switch (status) {
-        case CutStatus::Whole: return "whole";
-        case CutStatus::Short: return "short";
-        case CutStatus::NotWritten: return "not_written";
-    }
-    return "";
-}
-
 const char* presenceCode(TrackPresence presence) {
     switch (presence) {
         case TrackPresence::Both: return "both";
@@ -73,18 +64,6 @@ const char* oddityCode(TrackOddity oddity) {
         case TrackOddity::OtherSizeCode: return "other_size_code";
         case TrackOddity::OtherId: return "other_id";
         case TrackOddity::MoreThanListed: return "more_than_listed";
-    }
-    return "";
-}
-
-const char* reasonCode(StopReason reason) {
-    switch (reason) {
-        case StopReason::None: break;
-        case StopReason::TrackAbsent: return "track_absent";
-        case StopReason::SectorNotFound: return "sector_not_found";
-        case StopReason::SectorShort: return "sector_short";
-        case StopReason::DataCutOff: return "data_cut_short";
-        case StopReason::ReadError: return "read_error";
     }
     return "";
 }
