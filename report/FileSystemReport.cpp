@@ -8,7 +8,7 @@ namespace d88 {
 
 std::optional<FileSystemReport> reportFileSystem(DiskImageReader& reader) {
     d88fs::Listing listing = d88fs::listFiles(reader);
-    if (listing.kind == d88fs::Kind::None) return std::nullopt;
+    if (listing.format == nullptr) return std::nullopt;
     FileSystemReport report;
     report.paths = d88fs::outputPaths(listing);
     for (std::size_t i = 0; i < listing.entries.size() && !reader.error(); ++i) {
