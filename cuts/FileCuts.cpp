@@ -9,7 +9,7 @@ namespace d88 {
 std::optional<FileSystemCuts> cutFileSystem(DiskImageReader& reader, int disk) {
     if (!reader.selectDisk(disk)) return std::nullopt;
     d88fs::Listing listing = d88fs::listFiles(reader);
-    if (listing.kind == d88fs::Kind::None) return std::nullopt;
+    if (listing.format == nullptr) return std::nullopt;
     FileSystemCuts report;
     report.paths = d88fs::outputPaths(listing);
     for (std::size_t i = 0; i < listing.entries.size() && !reader.error(); ++i) {

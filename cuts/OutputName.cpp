@@ -1,6 +1,5 @@
 #include "OutputName.h"
 
-#include "FsLayout.h"
 #include "ShiftJis.h"
 #include "Utf8.h"
 
@@ -31,14 +30,13 @@ bool escaped(unsigned char b) {
 }
 
 // The bytes of one field, without its trailing spaces, as UTF-8.
-void appendField(std::string& out, const Bytes& field, Kind kind) {
+void appendField(std::string& out, const Bytes& field, const NameRules& rules) {
     std::size_t length = field.size();
     while (length > 0 && field[length - 1] == ' ') --length;
     for (std::size_t i = 0; i < length; ++i) {
         unsigned char b = field[i];
-        // On FAT12 a first byte 0x05 stands for 0xE5, which marks deleted entries.
-        if (kind == Kind::Fat12 && i == 0 && b == fat::kStoredE5) b = fat::kDeleted;
-        if (kind == Kind::Fat12 && isLead(b) && i + 1 < length && isTrail(field[i + 1])) {
+        if (rules.firstByte05IsE5 && i == 0 && b == 0x05) b = 0xE5;
+        if (rules.shiftJisPairs && isLead(b) && i + 1 < length && isTrail(field[i + 1])) {
             const std::string pair = shiftJisPair(b, field[i + 1]);
             if (!pair.empty()) {
                 out += pair;
@@ -88,13 +86,13 @@ bool deviceName(const std::string& name) {
 
 }  // namespace
 
-std::string outputName(const Bytes& name, const Bytes& extension, Kind kind) {
+std::string outputName(const Bytes& name, const Bytes& extension, const NameRules& rules) {
     std::string out;
-    appendField(out, name, kind);
+    appendField(out, name, rules);
     const bool blank = std::all_of(extension.begin(), extension.end(), [](unsigned char b) { return b == ' '; });
     if (!blank) {
         out += '.';
-        appendField(out, extension, kind);
+        appendField(out, extension, rules);
     }
     if (out.empty()) return "_";
     if (out.back() == '.' || out.back() == ' ') {
@@ -144,12 +142,13 @@ std::vector<std::string> outputPaths(const Listing& listing) {
     std::vector<std::string> own(count);
     // Siblings by directory, in directory order; the root is parent -1.
     std::vector<std::vector<std::size_t>> children(count + 1);
+    const NameRules rules = listing.format != nullptr ? listing.format->names : NameRules{false, false};
     for (std::size_t i = 0; i < count; ++i) {
         const Entry& e = listing.entries[i];
         const int parent = e.parent;
         const std::size_t slot = parent >= 0 && static_cast<std::size_t>(parent) < i ? static_cast<std::size_t>(parent) + 1 : 0;
         children[slot].push_back(i);
-        own[i] = outputName(e.name, e.extension, listing.kind);
+        own[i] = outputName(e.name, e.extension, rules);
     }
     for (const std::vector<std::size_t>& siblings : children) {
         std::vector<std::string> names;

@@ -4,8 +4,9 @@
 // A name is its name field without trailing spaces, then "." and the
 // extension field (without trailing spaces) when that is not blank. Bytes
 // become UTF-8: 0x21-0x7E as ASCII, a space as a space, 0xA1-0xDF as
-// half-width katakana (U+FF61-U+FF9F), and on FAT12 a Shift_JIS pair as its
-// CP932 character, through the platform's converter. Every other byte, each
+// half-width katakana (U+FF61-U+FF9F), and where the format's name rules say
+// so (FAT12) a Shift_JIS pair as its CP932 character, through the platform's
+// converter, and a first byte 0x05 as 0xE5. Every other byte, each
 // of / \ : * ? " < > |, 0x7F and % itself become %XX (upper-case hex). A
 // trailing dot or space is %2E or %20, a Windows device name (CON, PRN, AUX,
 // NUL, COM1-9, LPT1-9, with or without extension) gets "_" in front, and an
@@ -16,11 +17,12 @@
 #include <vector>
 
 #include "FileSystem.h"
+#include "Format.h"
 
 namespace d88fs {
 
-// The output name of a name field and an extension field.
-std::string outputName(const Bytes& name, const Bytes& extension, Kind kind);
+// The output name of a name field and an extension field under a format's name rules.
+std::string outputName(const Bytes& name, const Bytes& extension, const NameRules& rules);
 
 // Names made distinct within one directory, in directory order: a name equal
 // to an earlier one when both are folded to lower case gets "~2" before its

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "D88Layout.h"
-#include "FsLayout.h"
+#include "Fat12Layout.h"
 #include "Volume.h"
 
 namespace d88fs {
@@ -64,15 +64,42 @@ bool parseBpb(const unsigned char* p, int sectorSize, Bpb& b) {
     return entries >= b.clusterCount + fat::kFirstCluster;
 }
 
+// A cluster's FAT entry: 12 bits of the two bytes from cluster * 3 / 2 on,
+// the low ones for an even cluster, the high ones for an odd one.
 unsigned fatEntry(const Bytes& table, int cluster) {
     const auto at = static_cast<std::size_t>(cluster) * 3 / 2;
     const unsigned pair = table[at] | (static_cast<unsigned>(table[at + 1]) << 8);
     return (cluster & 1) != 0 ? pair >> 4 : pair & 0xFFF;
 }
 
-bool readLogical(SectorIo& io, const Geometry& g, int logical, Bytes& into) {
-    into.resize(static_cast<std::size_t>(g.sectorSize));
-    return io.read(addressOf(g, logical), into).ok();
+void setFatEntry(Bytes& table, int cluster, unsigned value) {
+    const auto at = static_cast<std::size_t>(cluster) * 3 / 2;
+    const unsigned pair = table[at] | (static_cast<unsigned>(table[at + 1]) << 8);
+    const unsigned set = (cluster & 1) != 0 ? (pair & 0x000F) | (value << 4) : (pair & 0xF000) | value;
+    table[at] = static_cast<unsigned char>(set & 0xFF);
+    table[at + 1] = static_cast<unsigned char>(set >> 8);
+}
+
+Link linkOf(unsigned v, int sectorsPerCluster) {
+    if (v == fat::kFree) return {LinkKind::Free, 0};
+    if (v == fat::kReservedEntry || v == fat::kBad) return {LinkKind::Reserved, 0};
+    if (v >= fat::kEndMin) return {LinkKind::End, sectorsPerCluster};
+    return {LinkKind::Next, static_cast<int>(v)};
+}
+
+// The reverse of linkOf: an entry that already says what the link says is
+// kept, since several codes say the same (0x001 and 0xFF7, 0xFF8-0xFFF).
+void encodeLinks(const Volume& volume, Bytes& table) {
+    for (int c = volume.firstCluster; c < volume.firstCluster + volume.clusterCount; ++c) {
+        const Link& link = volume.link(c);
+        if (linkOf(fatEntry(table, c), volume.sectorsPerCluster) == link) continue;
+        switch (link.kind) {
+            case LinkKind::Free: setFatEntry(table, c, fat::kFree); break;
+            case LinkKind::Reserved: setFatEntry(table, c, fat::kBad); break;
+            case LinkKind::End: setFatEntry(table, c, fat::kEnd); break;
+            case LinkKind::Next: setFatEntry(table, c, static_cast<unsigned>(link.value) & 0xFFF); break;
+        }
+    }
 }
 
 // Whether a directory entry names a file or a directory of its own: not
@@ -123,20 +150,27 @@ Entry makeEntry(const unsigned char* p, int parent) {
     return e;
 }
 
-}  // namespace
+// Sector 1 of cylinder 0, head 0, of size code n, as logical sector 0.
+Geometry bootGeometry(int n) {
+    Geometry g;
+    g.cylinders = g.heads = g.sectorsPerTrack = g.tracksPerCylinder = 1;
+    g.sectorSize = 128 << n;
+    g.sizeCode = n;
+    return g;
+}
 
-bool detectFat12(SectorIo& io, Volume& volume) {
-    // The boot sector: sector 1 of cylinder 0, head 0, of whatever size.
-    d88::SectorLookup boot{};
+bool detect(DiskDevices& disk, Volume& volume) {
+    // The boot sector, of whatever size.
+    std::unique_ptr<SectorDevice> boot;
     int sizeCode = -1;
     for (int n = 0; n <= 4 && sizeCode < 0; ++n) {
-        boot = io.reader().findSector(d88::SectorAddress{0, 0, 0, 1, n});
-        if (boot.status == d88::Lookup::Found) sizeCode = n;
+        boot = disk.open(bootGeometry(n));
+        if (boot->located(0)) sizeCode = n;
     }
     if (sizeCode < 0) return false;
     const int sectorSize = 128 << sizeCode;
     Bytes sector(static_cast<std::size_t>(sectorSize));
-    if (!io.read(d88::SectorAddress{0, 0, 0, 1, sizeCode}, sector).ok()) return false;
+    if (!boot->read(0, sector).ok()) return false;
     if (sectorSize < static_cast<int>(fat::kBpbEnd)) return false;
     Bpb b{};
     if (!parseBpb(sector.data(), sectorSize, b)) return false;
@@ -150,90 +184,70 @@ bool detectFat12(SectorIo& io, Volume& volume) {
     g.tracksPerCylinder = 2;
     if (b.heads == 1) {
         // A one-sided disk is stored either with a track per cylinder or at
-        // the even track indices only.
-        const bool dense = io.reader().findSector(d88::SectorAddress{1, 1, 0, 1, sizeCode}).status == d88::Lookup::Found;
-        g.tracksPerCylinder = dense || g.cylinders < 2 ? 1 : 2;
+        // the even track indices only: sector 1 of cylinder 1 at track 1 says which.
+        Geometry dense = g;
+        dense.tracksPerCylinder = 1;
+        const bool isDense = disk.open(dense)->located(b.sectorsPerTrack);
+        g.tracksPerCylinder = isDense || g.cylinders < 2 ? 1 : 2;
     }
+    const std::unique_ptr<SectorDevice> device = disk.open(g);
     // The disk must hold the tracks the BPB describes.
-    const d88::SectorAddress last = addressOf(g, static_cast<int>(b.totalSectors - 1));
-    if (last.track < 0 || !io.reader().hasTrack(last.track)) return false;
+    if (!device->hasTrackOf(static_cast<int>(b.totalSectors - 1))) return false;
 
     // The FAT: entry 0 holds the media byte, entry 1 an end code. Only the
     // sectors holding the clusters' entries are read, however long the BPB
     // says a FAT is.
     const int entryBytes = (b.clusterCount + fat::kFirstCluster - 1) * 3 / 2 + 2;  // to the last entry's second byte
-    const int needed = std::min(b.fatSectors, (entryBytes + sectorSize - 1) / sectorSize);
-    Bytes table(static_cast<std::size_t>(needed) * static_cast<std::size_t>(sectorSize), 0);
-    std::vector<bool> readable(static_cast<std::size_t>(needed), false);
-    Bytes one;
-    for (int s = 0; s < needed; ++s) {
-        for (int copy = 0; copy < b.fatCount && !readable[static_cast<std::size_t>(s)]; ++copy) {
-            if (readLogical(io, g, b.reserved + copy * b.fatSectors + s, one)) {
-                std::copy(one.begin(), one.end(), table.begin() + static_cast<std::ptrdiff_t>(s) * sectorSize);
-                readable[static_cast<std::size_t>(s)] = true;
-            }
-        }
-    }
+    const FatPlace place{b.reserved, std::min(b.fatSectors, (entryBytes + sectorSize - 1) / sectorSize), b.fatCount,
+                         b.fatSectors};
+    Bytes table;
+    std::vector<bool> readable;
+    readFat(*device, place, table, readable);
     if (!readable[0]) return false;
     if (fatEntry(table, 0) != (0xF00u | static_cast<unsigned>(b.media)) || fatEntry(table, 1) < fat::kEndMin) return false;
 
-    volume.kind = Kind::Fat12;
-    volume.geometry = g;
-    volume.firstCluster = fat::kFirstCluster;
-    volume.clusterCount = b.clusterCount;
-    volume.sectorsPerCluster = b.sectorsPerCluster;
-    volume.dataStart = b.dataStart;
-    volume.system.assign(static_cast<std::size_t>(b.clusterCount), false);
+    // The root directory's first sector: every entry in it that names a file
+    // starts at no cluster or at one of the volume's.
     const int rootStart = b.reserved + b.fatCount * b.fatSectors;
+    if (!device->read(rootStart, sector).ok()) return false;
+    for (std::size_t at = 0; at + fat::kEntrySize <= sector.size(); at += fat::kEntrySize) {
+        const unsigned char* p = sector.data() + at;
+        if (p[0] == fat::kEndOfDirectory) break;
+        if (!isListed(p)) continue;
+        const int start = le16(p + fat::kStartCluster);
+        if (start != 0 && (start < fat::kFirstCluster || start - fat::kFirstCluster >= b.clusterCount)) return false;
+    }
+
+    volume.geometry = g;
+    volume.fat = place;
+    volume.setClusters(fat::kFirstCluster, b.clusterCount, b.sectorsPerCluster, b.dataStart);
     volume.areas = {{AreaKind::Boot, 0, b.reserved},
                     {AreaKind::Fat, b.reserved, b.fatCount * b.fatSectors},
                     {AreaKind::Directory, rootStart, b.rootSectors}};
-    volume.links.clear();
     for (int c = fat::kFirstCluster; c < fat::kFirstCluster + b.clusterCount; ++c) {
         const auto byte = static_cast<std::size_t>(c) * 3 / 2;
         if (!readable[byte / static_cast<std::size_t>(sectorSize)] ||
             !readable[(byte + 1) / static_cast<std::size_t>(sectorSize)]) {
             volume.links.push_back({LinkKind::Reserved, 0});  // unknown: never followed
-            continue;
-        }
-        const unsigned v = fatEntry(table, c);
-        if (v == fat::kFree) {
-            volume.links.push_back({LinkKind::Free, 0});
-        } else if (v == fat::kReservedEntry || v == fat::kBad) {
-            volume.links.push_back({LinkKind::Reserved, 0});
-        } else if (v >= fat::kEndMin) {
-            volume.links.push_back({LinkKind::End, b.sectorsPerCluster});
         } else {
-            volume.links.push_back({LinkKind::Next, static_cast<int>(v)});
+            volume.links.push_back(linkOf(fatEntry(table, c), b.sectorsPerCluster));
         }
-    }
-
-    // The root directory's first sector: every entry in it that names a file
-    // starts at no cluster or at one of the volume's.
-    if (!readLogical(io, g, rootStart, one)) return false;
-    for (std::size_t at = 0; at + fat::kEntrySize <= one.size(); at += fat::kEntrySize) {
-        const unsigned char* p = one.data() + at;
-        if (p[0] == fat::kEndOfDirectory) break;
-        if (!isListed(p)) continue;
-        const int start = le16(p + fat::kStartCluster);
-        if (start != 0 && !volume.inRange(start)) return false;
     }
     return true;
 }
 
-Listing listFat12(SectorIo& io, const Volume& volume) {
+Listing list(SectorDevice& device, const Volume& volume) {
     Listing listing;
-    const Geometry& g = volume.geometry;
     const Volume::AreaRange& root = volume.areas.back();
 
     std::vector<int> claims(static_cast<std::size_t>(volume.clusterCount), -1);
 
     // A directory's raw entries, read from its sectors up to the end mark.
-    auto readDirectory = [&](const std::vector<d88::SectorAddress>& sectors) {
+    auto readDirectory = [&](const std::vector<int>& sectors) {
         Bytes raw;
-        Bytes one(static_cast<std::size_t>(g.sectorSize));
-        for (const d88::SectorAddress& at : sectors) {
-            if (!readDirectorySector(io, at, one, listing)) break;
+        Bytes one(static_cast<std::size_t>(volume.geometry.sectorSize));
+        for (const int logical : sectors) {
+            if (!readDirectorySector(device, logical, one, listing)) break;
             bool ended = false;
             for (std::size_t e = 0; e + fat::kEntrySize <= one.size(); e += fat::kEntrySize) {
                 if (one[e] == fat::kEndOfDirectory) {
@@ -248,8 +262,8 @@ Listing listFat12(SectorIo& io, const Volume& volume) {
         return raw;
     };
 
-    std::vector<d88::SectorAddress> rootAddresses;
-    for (int i = 0; i < root.count; ++i) rootAddresses.push_back(addressOf(g, root.first + i));
+    std::vector<int> rootSectors;
+    for (int i = 0; i < root.count; ++i) rootSectors.push_back(root.first + i);
 
     // Depth first, each directory followed by what it holds; an explicit
     // stack, since directories may nest as deep as there are clusters.
@@ -259,7 +273,7 @@ Listing listFat12(SectorIo& io, const Volume& volume) {
         std::size_t at;
     };
     std::vector<Level> stack;
-    stack.push_back({-1, readDirectory(rootAddresses), 0});
+    stack.push_back({-1, readDirectory(rootSectors), 0});
     while (!stack.empty()) {
         Level& level = stack.back();
         if (level.at + fat::kEntrySize > level.raw.size()) {
@@ -275,23 +289,32 @@ Listing listFat12(SectorIo& io, const Volume& volume) {
             // An empty file, or a directory entry naming the root: nothing to claim.
             entry.chainEnd = entry.type == FileType::Directory ? ChainEnd::Loop : ChainEnd::NoCluster;
         } else {
-            claimEntry(io, volume, entry, claims, index);
+            claimEntry(device, volume, entry, claims, index);
         }
         const bool descend = entry.type == FileType::Directory && !entry.clusters.empty();
         if (descend && entry.chainEnd != ChainEnd::EndCode && listing.status == ListStatus::Whole) {
             listing.status = ListStatus::DirectoryChainBroken;
             listing.brokenDirectory = index;
         }
-        std::vector<d88::SectorAddress> sectors;
-        for (const SectorRef& s : entry.sectors) sectors.push_back(s.address);
+        std::vector<int> sectors;
+        for (const SectorRef& s : entry.sectors) sectors.push_back(logicalOf(volume.geometry, s.address));
         listing.entries.push_back(std::move(entry));
         // A directory whose chain was already another's (an ancestor, itself)
         // claimed no cluster and is not entered.
         if (descend) stack.push_back({index, readDirectory(sectors), 0});
     }
-    finishListing(io, volume, claims, listing);
+    finishListing(device, volume, claims, listing);
     return listing;
 }
+
+}  // namespace
+
+extern const Format kFat12 = {
+    "fat12", "FAT12", detect, list, encodeLinks,
+    {true, false, false},  // reads; writes and formats not yet
+    {true, true},          // a first byte 0x05 for 0xE5; Shift_JIS pairs
+    -1,                    // every file's size is recorded
+};
 
 }  // namespace detail
 }  // namespace d88fs

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "FsLayout.h"
+#include "ReaderDevice.h"
 #include "Volume.h"
 
 namespace d88fs {
@@ -31,16 +31,6 @@ std::string dateText(const Date& date, char between) {
     text += ':';
     appendDigits(text, date.second, 2);
     return text;
-}
-
-const char* kindName(Kind kind) {
-    switch (kind) {
-        case Kind::Fat12: return "fat12";
-        case Kind::N88Basic: return "n88_basic";
-        case Kind::HuBasic: return "hu_basic";
-        case Kind::None: break;
-    }
-    return "none";
 }
 
 const char* areaName(AreaKind kind) {
@@ -97,37 +87,45 @@ const char* fileStatusName(FileStatus status) {
     return "not_a_file";
 }
 
-namespace {
-
-// The formats in the order they are tried: FAT12 first, since its boot
-// sector says most about itself.
-bool detectVolume(detail::SectorIo& io, detail::Volume& volume) {
-    return detail::detectFat12(io, volume) || detail::detectN88(io, volume) || detail::detectHu(io, volume);
+const Format* detail::detectVolume(DiskDevices& disk, Volume& volume) {
+    for (const Format* format : formats()) {
+        volume = Volume{};
+        if (format->detect(disk, volume)) {
+            volume.format = format;
+            return format;
+        }
+    }
+    return nullptr;
 }
 
-}  // namespace
+Detection detect(DiskDevices& disk) {
+    detail::Volume volume;
+    if (detail::detectVolume(disk, volume) == nullptr) return Detection{};
+    return Detection{volume.format, volume.geometry};
+}
 
 Detection detect(d88::DiskImageReader& reader) {
-    detail::SectorIo io(reader);
+    ReaderDisk disk(reader);
+    return detect(disk);
+}
+
+Listing listFiles(DiskDevices& disk) {
     detail::Volume volume;
-    if (!detectVolume(io, volume)) return Detection{};
-    return Detection{volume.kind, volume.geometry};
+    if (detail::detectVolume(disk, volume) == nullptr) return Listing{};
+    return volume.format->list(*disk.open(volume.geometry), volume);
 }
 
 Listing listFiles(d88::DiskImageReader& reader) {
-    detail::SectorIo io(reader);
-    detail::Volume volume;
-    if (!detectVolume(io, volume)) return Listing{};
-    switch (volume.kind) {
-        case Kind::Fat12: return detail::listFat12(io, volume);
-        case Kind::N88Basic: return detail::listN88(io, volume);
-        case Kind::HuBasic: return detail::listHu(io, volume);
-        case Kind::None: break;
-    }
-    return Listing{};
+    ReaderDisk disk(reader);
+    return listFiles(disk);
 }
 
 FileData readFile(d88::DiskImageReader& reader, const Listing& listing, std::size_t index) {
+    ReaderDevice device(reader, listing.geometry);
+    return readFile(device, listing, index);
+}
+
+FileData readFile(SectorDevice& device, const Listing& listing, std::size_t index) {
     FileData out;
     if (index >= listing.entries.size() || listing.entries[index].type == FileType::Directory) {
         out.status = FileStatus::NotAFile;
@@ -139,16 +137,15 @@ FileData readFile(d88::DiskImageReader& reader, const Listing& listing, std::siz
     // No file is larger than the clusters of its disk or the disk's own size
     // field; a size past them is not filled in.
     const std::int64_t capacity = std::min<std::int64_t>(
-        static_cast<std::int64_t>(listing.clusterCount) * listing.clusterSize, reader.diskSizeField());
+        static_cast<std::int64_t>(listing.clusterCount) * listing.clusterSize, device.capacity());
     const bool pastDisk = sized && entry.size > capacity;
     const int sectorSize = listing.geometry.sectorSize;
 
-    detail::SectorIo io(reader);
     Bytes sector(static_cast<std::size_t>(sectorSize));
     bool unreadable = false;
     for (const SectorRef& ref : entry.sectors) {
         if (sized && !pastDisk && static_cast<std::int64_t>(out.bytes.size()) >= entry.size) break;
-        const detail::SectorIo::Read read = io.read(ref.address, sector);
+        const SectorDevice::Read read = device.read(logicalOf(listing.geometry, ref.address), sector);
         if (!read.ok()) {
             unreadable = true;
             out.stopSector = ref;
@@ -179,8 +176,9 @@ FileData readFile(d88::DiskImageReader& reader, const Listing& listing, std::siz
         }
         return out;
     }
-    if (listing.kind == Kind::HuBasic && entry.type == FileType::Ascii) {
-        const auto mark = std::find(out.bytes.begin(), out.bytes.end(), hu::kEndOfText);
+    const int textEnd = listing.format != nullptr ? listing.format->textEnd : -1;
+    if (textEnd >= 0 && entry.type == FileType::Ascii) {
+        const auto mark = std::find(out.bytes.begin(), out.bytes.end(), static_cast<unsigned char>(textEnd));
         if (mark != out.bytes.end()) {
             out.bytes.erase(mark, out.bytes.end());
             out.status = FileStatus::Whole;

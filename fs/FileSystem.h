@@ -1,10 +1,11 @@
-// The file systems of one disk: detects FAT12, N88-BASIC's disk BASIC or
-// Hu-BASIC on the selected disk of a reader, lists it, and reads a file.
+// The file systems of one disk: detects one of the formats of the table
+// (Format.h: FAT12, N88-BASIC's disk BASIC, Hu-BASIC) on the selected disk
+// of a reader or on any disk's sector devices, lists it, and reads a file.
 //
 // Every answer is a value with its status, as a cut is: a listing says what
 // it could not read, a file says whether it is whole or short and, when
-// short, where and why it stopped. Sectors are found by their ID fields
-// through the reader, so their order in the image does not matter. All work
+// short, where and why it stopped. Over the reader, sectors are found by
+// their ID fields, so their order in the image does not matter. All work
 // is bounded by the disk's size: a cluster belongs to at most one chain, so
 // no chain is walked twice and none loops.
 #pragma once
@@ -13,37 +14,16 @@
 #include <string>
 #include <vector>
 
-#include "DiskImageReader.h"
+#include "SectorDevice.h"
 
 namespace d88fs {
 
-using Bytes = std::vector<unsigned char>;
+// A file-system format's row (Format.h); a listing or a detection points at
+// it, nullptr when no file system was found.
+struct Format;
 
-enum class Kind { None, Fat12, N88Basic, HuBasic };
-
-// "fat12", "n88_basic", "hu_basic", or "none".
-const char* kindName(Kind kind);
-
-// The shape of the file system's sectors. A logical sector number L lies on
-// cylinder L / (sectorsPerTrack * heads), head (L / sectorsPerTrack) % heads,
-// sector number firstSector + L % sectorsPerTrack; its D88 track index is
-// cylinder * tracksPerCylinder + head.
-struct Geometry {
-    int cylinders = 0;
-    int heads = 0;
-    int sectorsPerTrack = 0;
-    int sectorSize = 0;         // bytes, 128 << sizeCode
-    int sizeCode = 0;
-    int tracksPerCylinder = 0;  // 2 for two sides; a one-sided disk is stored either way
-    int firstSector = 1;
-};
-
-// A sector by its address, and its place in its track's file order (-1 when
-// not known).
-struct SectorRef {
-    d88::SectorAddress address;
-    int index;
-};
+// The format's code: "fat12", "n88_basic", "hu_basic", or "none" for nullptr.
+const char* formatCode(const Format* format);
 
 // The file system's own areas, for a map.
 enum class AreaKind { Boot, Fat, Directory, Id, Reserved };
@@ -114,7 +94,7 @@ enum class ListStatus {
 const char* listStatusName(ListStatus status);
 
 struct Listing {
-    Kind kind = Kind::None;
+    const Format* format = nullptr;
     Geometry geometry;
     ListStatus status = ListStatus::Whole;
     int clusterCount = 0;       // clusters files can use
@@ -133,17 +113,20 @@ struct Listing {
     int brokenDirectory = -1;  // index in entries of the first directory whose chain broke
 };
 
-// What the file system detection found: the kind and its geometry, None
-// when no file system's structures check out on the selected disk.
+// What the file system detection found: the format and its geometry,
+// nullptr when no format's structures check out on the disk.
 struct Detection {
-    Kind kind = Kind::None;
+    const Format* format = nullptr;
     Geometry geometry;
 };
 
+// On the reader's selected disk, or on the devices of any disk.
 Detection detect(d88::DiskImageReader& reader);
+Detection detect(DiskDevices& disk);
 
-// Detects and lists the selected disk; kind None when nothing was found.
+// Detects and lists the disk; format nullptr when nothing was found.
 Listing listFiles(d88::DiskImageReader& reader);
+Listing listFiles(DiskDevices& disk);
 
 enum class FileStatus {
     Whole,         // every byte the format records
@@ -172,7 +155,9 @@ struct FileData {
     d88::SectorEntry stopped{};
 };
 
-// Reads the bytes of listing.entries[index] from the disk the listing came from.
+// Reads the bytes of listing.entries[index] from the disk the listing came
+// from: the reader's selected disk, or a device of the listing's geometry.
 FileData readFile(d88::DiskImageReader& reader, const Listing& listing, std::size_t index);
+FileData readFile(SectorDevice& device, const Listing& listing, std::size_t index);
 
 }  // namespace d88fs

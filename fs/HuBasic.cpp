@@ -2,7 +2,7 @@
 // sectors, one track each; the FAT in logical sector 14, one byte per
 // cluster; the directory in cluster 1, logical sectors 16 to 31.
 #include "D88Layout.h"
-#include "FsLayout.h"
+#include "HuBasicLayout.h"
 #include "Volume.h"
 
 namespace d88fs {
@@ -37,6 +37,22 @@ Link linkOf(unsigned v) {
     return {LinkKind::Next, static_cast<int>(v)};  // followed only within the clusters
 }
 
+// The reverse of linkOf, one byte a cluster.
+void encodeLinks(const Volume& volume, Bytes& fat) {
+    for (int c = 0; c < volume.clusterCount; ++c) {
+        const Link& link = volume.link(c);
+        unsigned char& v = fat[static_cast<std::size_t>(c)];
+        switch (link.kind) {
+            case LinkKind::Free: v = static_cast<unsigned char>(hu::kFreeCluster); break;
+            case LinkKind::End:
+                v = static_cast<unsigned char>(hu::kLastCluster + static_cast<unsigned>(link.value) - 1);
+                break;
+            case LinkKind::Next: v = static_cast<unsigned char>(link.value); break;
+            case LinkKind::Reserved: break;  // linkOf makes none, and no code says it: the byte stays
+        }
+    }
+}
+
 bool listed(const unsigned char* p) {
     const unsigned mode = p[hu::kMode];
     if (mode == hu::kNotAFile || mode == hu::kUnused) return false;
@@ -67,30 +83,45 @@ Date huDate(const unsigned char* p) {
     return d;
 }
 
-}  // namespace
+Entry decode(const unsigned char* p) {
+    Entry entry;
+    entry.name.assign(p + hu::kName, p + hu::kName + hu::kNameSize);
+    entry.extension.assign(p + hu::kExtension, p + hu::kExtension + hu::kExtensionSize);
+    entry.attributes = p[hu::kMode];
+    entry.type = (entry.attributes & hu::kBin) != 0   ? FileType::Binary
+                 : (entry.attributes & hu::kBas) != 0 ? FileType::Basic
+                                                       : FileType::Ascii;
+    entry.readOnly = (entry.attributes & hu::kReadOnly) != 0;
+    entry.hidden = (entry.attributes & hu::kHidden) != 0;
+    const unsigned size = d88::le16(p + hu::kSize);
+    // An ASCII file's size is not recorded: it ends at its end-of-text mark.
+    entry.size = entry.type == FileType::Ascii && size == 0 ? -1 : static_cast<std::int64_t>(size);
+    entry.hasAddresses = true;
+    entry.loadAddress = d88::le16(p + hu::kLoadAddress);
+    entry.execAddress = d88::le16(p + hu::kExecAddress);
+    entry.date = huDate(p + hu::kDate);
+    entry.startCluster = d88::le16(p + hu::kStartCluster);
+    return entry;
+}
 
-bool detectHu(SectorIo& io, Volume& volume) {
-    const Geometry g = geometry();
-    Bytes fat(kSectorSize);
-    if (!io.read(addressOf(g, kFatSector), fat).ok()) return false;
+constexpr EntryCodec kEntries{hu::kEntrySize, listed, decode};
+
+bool detect(DiskDevices& disk, Volume& volume) {
+    const std::unique_ptr<SectorDevice> device = disk.open(geometry());
+    const FatPlace place{kFatSector, 1, 1, 1};
+    Bytes fat;
+    std::vector<bool> readable;
+    readFat(*device, place, fat, readable);
+    if (!readable[0]) return false;
     if (fat[0] != kSystemChain0 || fat[1] != kSystemChain1) return false;
-    Bytes sector(kSectorSize);
-    for (int i = 0; i < kDirectorySectors; ++i) {
-        if (!io.read(addressOf(g, kDirectoryFirst + i), sector).ok()) continue;
-        for (std::size_t at = 0; at < sector.size(); at += hu::kEntrySize) {
-            const unsigned char* p = sector.data() + at;
-            if (listed(p) && d88::le16(p + hu::kStartCluster) >= kClusterCount) return false;
-        }
+    if (!walkDirectory(*device, kDirectoryFirst, kDirectorySectors, kEntries, nullptr,
+                       [](const Entry& e) { return e.startCluster < kClusterCount; })) {
+        return false;
     }
-    volume.kind = Kind::HuBasic;
-    volume.geometry = g;
-    volume.firstCluster = 0;
-    volume.clusterCount = kClusterCount;
-    volume.sectorsPerCluster = kSectorsPerCluster;
-    volume.dataStart = 0;
-    volume.links.clear();
+    volume.geometry = device->geometry();
+    volume.fat = place;
+    volume.setClusters(0, kClusterCount, kSectorsPerCluster, 0);
     for (int c = 0; c < kClusterCount; ++c) volume.links.push_back(linkOf(fat[static_cast<std::size_t>(c)]));
-    volume.system.assign(kClusterCount, false);
     volume.system[0] = volume.system[1] = true;
     volume.areas = {{AreaKind::Boot, 0, 1},
                     {AreaKind::Reserved, 1, kFatSector - 1},
@@ -100,40 +131,16 @@ bool detectHu(SectorIo& io, Volume& volume) {
     return true;
 }
 
-Listing listHu(SectorIo& io, const Volume& volume) {
-    Listing listing;
-    std::vector<int> claims(static_cast<std::size_t>(volume.clusterCount), -1);
-    Bytes sector(kSectorSize);
-    for (int i = 0; i < kDirectorySectors; ++i) {
-        const d88::SectorAddress at = addressOf(volume.geometry, kDirectoryFirst + i);
-        if (!readDirectorySector(io, at, sector, listing)) continue;
-        for (std::size_t e = 0; e < sector.size(); e += hu::kEntrySize) {
-            const unsigned char* p = sector.data() + e;
-            if (!listed(p)) continue;
-            Entry entry;
-            entry.name.assign(p + hu::kName, p + hu::kName + hu::kNameSize);
-            entry.extension.assign(p + hu::kExtension, p + hu::kExtension + hu::kExtensionSize);
-            entry.attributes = p[hu::kMode];
-            entry.type = (entry.attributes & hu::kBin) != 0   ? FileType::Binary
-                         : (entry.attributes & hu::kBas) != 0 ? FileType::Basic
-                                                               : FileType::Ascii;
-            entry.readOnly = (entry.attributes & hu::kReadOnly) != 0;
-            entry.hidden = (entry.attributes & hu::kHidden) != 0;
-            const unsigned size = d88::le16(p + hu::kSize);
-            // An ASCII file's size is not recorded: it ends at its end-of-text mark.
-            entry.size = entry.type == FileType::Ascii && size == 0 ? -1 : static_cast<std::int64_t>(size);
-            entry.hasAddresses = true;
-            entry.loadAddress = d88::le16(p + hu::kLoadAddress);
-            entry.execAddress = d88::le16(p + hu::kExecAddress);
-            entry.date = huDate(p + hu::kDate);
-            entry.startCluster = d88::le16(p + hu::kStartCluster);
-            claimEntry(io, volume, entry, claims, static_cast<int>(listing.entries.size()));
-            listing.entries.push_back(std::move(entry));
-        }
-    }
-    finishListing(io, volume, claims, listing);
-    return listing;
-}
+Listing list(SectorDevice& device, const Volume& volume) { return listDirectoryArea(device, volume, kEntries); }
+
+}  // namespace
+
+extern const Format kHuBasic = {
+    "hu_basic", "Hu-BASIC", detect, list, encodeLinks,
+    {true, false, false},  // reads; writes and formats not yet
+    {false, false},
+    hu::kEndOfText,  // an ASCII file ends at its end-of-text mark
+};
 
 }  // namespace detail
 }  // namespace d88fs

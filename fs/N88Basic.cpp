@@ -2,7 +2,7 @@
 // the directory, the ID sector and three copies of the FAT, one byte per
 // cluster. On 2D a cluster is half a track (8 sectors of 256 bytes) and the
 // system track is cylinder 18, head 1; on 2DD and 2HD a cluster is a track.
-#include "FsLayout.h"
+#include "N88BasicLayout.h"
 #include "Volume.h"
 
 namespace d88fs {
@@ -45,94 +45,96 @@ Link linkOf(unsigned v, int clusterCount, int sectorsPerCluster) {
     return {LinkKind::Next, static_cast<int>(v)};
 }
 
+// The reverse of linkOf, one byte a cluster.
+void encodeLinks(const Volume& volume, Bytes& fat) {
+    for (int c = 0; c < volume.clusterCount; ++c) {
+        const Link& link = volume.link(c);
+        unsigned v = 0;
+        switch (link.kind) {
+            case LinkKind::Free: v = n88::kFreeCluster; break;
+            case LinkKind::Reserved: v = n88::kReservedCluster; break;
+            case LinkKind::End: v = n88::kLastCluster + static_cast<unsigned>(link.value); break;
+            case LinkKind::Next: v = static_cast<unsigned>(link.value); break;
+        }
+        fat[static_cast<std::size_t>(c)] = static_cast<unsigned char>(v);
+    }
+}
+
 bool listed(const unsigned char* p) { return p[0] != n88::kKilled && p[0] != n88::kUnused; }
 
-bool tryForm(SectorIo& io, const Form& f, Volume& volume) {
-    const Geometry g = geometryOf(f);
+Entry decode(const unsigned char* p) {
+    Entry entry;
+    entry.name.assign(p + n88::kName, p + n88::kName + n88::kNameSize);
+    entry.extension.assign(p + n88::kExtension, p + n88::kExtension + n88::kExtensionSize);
+    entry.attributes = p[n88::kAttributes];
+    entry.type = (entry.attributes & n88::kBasic) != 0    ? FileType::Basic
+                 : (entry.attributes & n88::kBinary) != 0 ? FileType::Binary
+                                                           : FileType::Ascii;
+    entry.readOnly = (entry.attributes & n88::kWriteProtected) != 0;
+    entry.startCluster = p[n88::kStartCluster];
+    return entry;
+}
+
+constexpr EntryCodec kEntries{n88::kEntrySize, listed, decode};
+
+bool tryForm(SectorDevice& device, const Form& f, Volume& volume) {
     const int clusterCount = f.cylinders * f.heads * f.sectorsPerTrack / f.sectorsPerCluster;
     const int systemLogical = f.systemTrack * f.sectorsPerTrack;
     const int firstSystem = systemLogical / f.sectorsPerCluster;
     const int systemClusters = f.sectorsPerTrack / f.sectorsPerCluster;
-    if (!io.reader().hasTrack(f.systemTrack)) return false;
+    if (!device.hasTrackOf(systemLogical)) return false;
 
     // The first FAT copy that can be read.
-    Bytes fat(kSectorSize);
-    bool read = false;
-    for (int r = f.fatFirst; r <= f.fatLast && !read; ++r) {
-        read = io.read(addressOf(g, systemLogical + r - 1), fat).ok();
-    }
-    if (!read) return false;
+    const FatPlace place{systemLogical + f.fatFirst - 1, 1, f.fatLast - f.fatFirst + 1, 1};
+    Bytes fat;
+    std::vector<bool> readable;
+    readFat(device, place, fat, readable);
+    if (!readable[0]) return false;
     // The system track's clusters are reserved.
     for (int c = firstSystem; c < firstSystem + systemClusters; ++c) {
         if (fat[static_cast<std::size_t>(c)] != n88::kReservedCluster) return false;
     }
     // Every directory entry in use starts at a cluster of the disk.
-    Bytes sector(kSectorSize);
-    for (int r = f.directoryFirst; r <= f.directoryLast; ++r) {
-        if (!io.read(addressOf(g, systemLogical + r - 1), sector).ok()) continue;
-        for (std::size_t at = 0; at < sector.size(); at += n88::kEntrySize) {
-            const unsigned char* p = sector.data() + at;
-            if (listed(p) && p[n88::kStartCluster] >= clusterCount) return false;
-        }
+    const int directoryFirst = systemLogical + f.directoryFirst - 1;
+    const int directorySectors = f.directoryLast - f.directoryFirst + 1;
+    if (!walkDirectory(device, directoryFirst, directorySectors, kEntries, nullptr,
+                       [&](const Entry& e) { return e.startCluster < clusterCount; })) {
+        return false;
     }
 
-    volume.kind = Kind::N88Basic;
-    volume.geometry = g;
-    volume.firstCluster = 0;
-    volume.clusterCount = clusterCount;
-    volume.sectorsPerCluster = f.sectorsPerCluster;
-    volume.dataStart = 0;
-    volume.links.clear();
-    volume.system.assign(static_cast<std::size_t>(clusterCount), false);
+    volume.geometry = device.geometry();
+    volume.fat = place;
+    volume.setClusters(0, clusterCount, f.sectorsPerCluster, 0);
     for (int c = 0; c < clusterCount; ++c) {
         volume.links.push_back(linkOf(fat[static_cast<std::size_t>(c)], clusterCount, f.sectorsPerCluster));
         if (c >= firstSystem && c < firstSystem + systemClusters) volume.system[static_cast<std::size_t>(c)] = true;
     }
-    volume.areas = {{AreaKind::Directory, systemLogical + f.directoryFirst - 1, f.directoryLast - f.directoryFirst + 1},
+    volume.areas = {{AreaKind::Directory, directoryFirst, directorySectors},
                     {AreaKind::Id, systemLogical + f.idSector - 1, 1},
-                    {AreaKind::Fat, systemLogical + f.fatFirst - 1, f.fatLast - f.fatFirst + 1}};
+                    {AreaKind::Fat, place.first, place.copies}};
     // Sectors of the system track outside these three areas.
     const int used = f.fatLast;
     if (used < f.sectorsPerTrack) volume.areas.push_back({AreaKind::Reserved, systemLogical + used, f.sectorsPerTrack - used});
     return true;
 }
 
-}  // namespace
-
-bool detectN88(SectorIo& io, Volume& volume) {
+bool detect(DiskDevices& disk, Volume& volume) {
     for (const Form& f : kForms) {
-        if (tryForm(io, f, volume)) return true;
+        if (tryForm(*disk.open(geometryOf(f)), f, volume)) return true;
     }
     return false;
 }
 
-Listing listN88(SectorIo& io, const Volume& volume) {
-    Listing listing;
-    std::vector<int> claims(static_cast<std::size_t>(volume.clusterCount), -1);
-    const Volume::AreaRange& directory = volume.areas.front();
-    Bytes sector(kSectorSize);
-    for (int i = 0; i < directory.count; ++i) {
-        const d88::SectorAddress at = addressOf(volume.geometry, directory.first + i);
-        if (!readDirectorySector(io, at, sector, listing)) continue;
-        for (std::size_t e = 0; e < sector.size(); e += n88::kEntrySize) {
-            const unsigned char* p = sector.data() + e;
-            if (!listed(p)) continue;
-            Entry entry;
-            entry.name.assign(p + n88::kName, p + n88::kName + n88::kNameSize);
-            entry.extension.assign(p + n88::kExtension, p + n88::kExtension + n88::kExtensionSize);
-            entry.attributes = p[n88::kAttributes];
-            entry.type = (entry.attributes & n88::kBasic) != 0    ? FileType::Basic
-                         : (entry.attributes & n88::kBinary) != 0 ? FileType::Binary
-                                                                   : FileType::Ascii;
-            entry.readOnly = (entry.attributes & n88::kWriteProtected) != 0;
-            entry.startCluster = p[n88::kStartCluster];
-            claimEntry(io, volume, entry, claims, static_cast<int>(listing.entries.size()));
-            listing.entries.push_back(std::move(entry));
-        }
-    }
-    finishListing(io, volume, claims, listing);
-    return listing;
-}
+Listing list(SectorDevice& device, const Volume& volume) { return listDirectoryArea(device, volume, kEntries); }
+
+}  // namespace
+
+extern const Format kN88Basic = {
+    "n88_basic", "N88-BASIC", detect, list, encodeLinks,
+    {true, false, false},  // reads; writes and formats not yet
+    {false, false},
+    -1,  // an ASCII file is its whole sectors, its end-of-text mark kept
+};
 
 }  // namespace detail
 }  // namespace d88fs

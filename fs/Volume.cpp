@@ -1,41 +1,56 @@
 #include "Volume.h"
 
-#include <climits>
+#include <algorithm>
 
 namespace d88fs {
 namespace detail {
 
-SectorIo::Read SectorIo::read(const d88::SectorAddress& at, Bytes& dest) {
-    const d88::SectorLookup found = reader_.findSector(at);
-    Read result{d88::stopReasonFor(found, static_cast<int>(dest.size())), found.sector};
-    if (result.ok() && !reader_.readData(found.sector, dest)) result.reason = d88::StopReason::ReadError;
-    return result;
-}
-
-SectorRef SectorIo::ref(const d88::SectorAddress& at) {
-    const d88::SectorLookup found = reader_.findSector(at);
-    const bool there = found.status == d88::Lookup::Found || found.status == d88::Lookup::CutShort;
-    return SectorRef{at, there ? found.sector.index : -1};
-}
-
-bool readDirectorySector(SectorIo& io, const d88::SectorAddress& at, Bytes& dest, Listing& listing) {
-    const SectorIo::Read read = io.read(at, dest);
+bool readDirectorySector(SectorDevice& device, int logical, Bytes& dest, Listing& listing) {
+    const SectorDevice::Read read = device.read(logical, dest);
     if (!read.ok() && listing.status == ListStatus::Whole) {
         listing.status = ListStatus::SectorUnreadable;
-        listing.stop = at;
+        listing.stop = device.address(logical);
         listing.stopReason = read.reason;
         listing.stopped = read.sector;
     }
     return read.ok();
 }
 
-d88::SectorAddress addressOf(const Geometry& g, int logical) {
-    const int perCylinder = g.sectorsPerTrack * g.heads;
-    const int c = logical / perCylinder;
-    const int h = logical / g.sectorsPerTrack % g.heads;
-    const int track = c * g.tracksPerCylinder + h;
-    const int r = g.firstSector + logical % g.sectorsPerTrack;
-    return d88::SectorAddress{track < static_cast<int>(d88::kTrackCount) ? track : -1, c, h, r, g.sizeCode};
+void readFat(SectorDevice& device, const FatPlace& place, Bytes& table, std::vector<bool>& readable) {
+    const auto size = static_cast<std::size_t>(device.geometry().sectorSize);
+    table.assign(static_cast<std::size_t>(place.sectors) * size, 0);
+    readable.assign(static_cast<std::size_t>(place.sectors), false);
+    Bytes one(size);
+    for (int s = 0; s < place.sectors; ++s) {
+        const auto at = static_cast<std::size_t>(s);
+        for (int copy = 0; copy < place.copies && !readable[at]; ++copy) {
+            if (device.read(place.first + copy * place.stride + s, one).ok()) {
+                std::copy(one.begin(), one.end(), table.begin() + static_cast<std::ptrdiff_t>(at * size));
+                readable[at] = true;
+            }
+        }
+    }
+}
+
+WriteStatus writeLinks(SectorDevice& device, const Volume& volume) {
+    const FatPlace& place = volume.fat;
+    Bytes table;
+    std::vector<bool> readable;
+    readFat(device, place, table, readable);
+    // A sector not read would be written with no more than the links in it.
+    if (std::find(readable.begin(), readable.end(), false) != readable.end()) return WriteStatus::Unreadable;
+    volume.format->encodeLinks(volume, table);
+    const auto size = static_cast<std::size_t>(device.geometry().sectorSize);
+    Bytes one(size);
+    for (int copy = 0; copy < place.copies; ++copy) {
+        for (int s = 0; s < place.sectors; ++s) {
+            const auto from = table.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(s) * size);
+            std::copy(from, from + static_cast<std::ptrdiff_t>(size), one.begin());
+            const WriteStatus status = device.write(place.first + copy * place.stride + s, one);
+            if (status != WriteStatus::Written) return status;
+        }
+    }
+    return WriteStatus::Written;
 }
 
 Chain claimChain(const Volume& volume, int start, std::vector<int>& claims, int owner) {
@@ -72,36 +87,31 @@ Chain claimChain(const Volume& volume, int start, std::vector<int>& claims, int 
     }
 }
 
-std::vector<d88::SectorAddress> chainSectors(const Volume& volume, const Chain& chain) {
-    std::vector<d88::SectorAddress> out;
-    for (std::size_t i = 0; i < chain.clusters.size(); ++i) {
-        const bool last = i + 1 == chain.clusters.size() && chain.end == ChainEnd::EndCode;
-        const int count = last ? chain.lastClusterSectors : volume.sectorsPerCluster;
-        for (int s = 0; s < count; ++s) out.push_back(addressOf(volume.geometry, volume.logical(chain.clusters[i], s)));
-    }
-    return out;
-}
-
-void claimEntry(SectorIo& io, const Volume& volume, Entry& entry, std::vector<int>& claims, int owner) {
+void claimEntry(SectorDevice& device, const Volume& volume, Entry& entry, std::vector<int>& claims, int owner) {
     const Chain chain = claimChain(volume, entry.startCluster, claims, owner);
     entry.clusters = chain.clusters;
     entry.chainEnd = chain.end;
     entry.lastClusterSectors = chain.lastClusterSectors;
-    for (const d88::SectorAddress& at : chainSectors(volume, chain)) entry.sectors.push_back(io.ref(at));
+    // Whole clusters, the last one only as far as its end code says it is used.
+    for (std::size_t i = 0; i < chain.clusters.size(); ++i) {
+        const bool last = i + 1 == chain.clusters.size() && chain.end == ChainEnd::EndCode;
+        const int count = last ? chain.lastClusterSectors : volume.sectorsPerCluster;
+        for (int s = 0; s < count; ++s) entry.sectors.push_back(device.ref(volume.logical(chain.clusters[i], s)));
+    }
     if (chain.end != ChainEnd::EndCode || chain.clusters.empty()) return;
     for (int s = chain.lastClusterSectors; s < volume.sectorsPerCluster; ++s) {
-        entry.slackSectors.push_back(io.ref(addressOf(volume.geometry, volume.logical(chain.clusters.back(), s))));
+        entry.slackSectors.push_back(device.ref(volume.logical(chain.clusters.back(), s)));
     }
 }
 
-void finishListing(SectorIo& io, const Volume& volume, const std::vector<int>& claims, Listing& listing) {
-    listing.kind = volume.kind;
+void finishListing(SectorDevice& device, const Volume& volume, const std::vector<int>& claims, Listing& listing) {
+    listing.format = volume.format;
     listing.geometry = volume.geometry;
     listing.clusterCount = volume.clusterCount;
     listing.clusterSize = volume.sectorsPerCluster * volume.geometry.sectorSize;
     for (const Volume::AreaRange& range : volume.areas) {
         SystemArea area{range.kind, {}};
-        for (int i = 0; i < range.count; ++i) area.sectors.push_back(io.ref(addressOf(volume.geometry, range.first + i)));
+        for (int i = 0; i < range.count; ++i) area.sectors.push_back(device.ref(range.first + i));
         listing.areas.push_back(std::move(area));
     }
     for (int i = 0; i < volume.clusterCount; ++i) {
@@ -115,9 +125,40 @@ void finishListing(SectorIo& io, const Volume& volume, const std::vector<int>& c
         if (volume.system[at] || claims[at] != -1) continue;
         std::vector<SectorRef>& into = free ? listing.freeSectors : listing.unownedSectors;
         for (int s = 0; s < volume.sectorsPerCluster; ++s) {
-            into.push_back(io.ref(addressOf(volume.geometry, volume.logical(volume.firstCluster + i, s))));
+            into.push_back(device.ref(volume.logical(volume.firstCluster + i, s)));
         }
     }
+}
+
+bool walkDirectory(SectorDevice& device, int first, int count, const EntryCodec& codec, Listing* listing,
+                   const std::function<bool(Entry&)>& visit) {
+    Bytes sector(static_cast<std::size_t>(device.geometry().sectorSize));
+    for (int i = 0; i < count; ++i) {
+        const bool read = listing != nullptr ? readDirectorySector(device, first + i, sector, *listing)
+                                             : device.read(first + i, sector).ok();
+        if (!read) continue;
+        for (std::size_t at = 0; at + codec.size <= sector.size(); at += codec.size) {
+            const unsigned char* p = sector.data() + at;
+            if (!codec.listed(p)) continue;
+            Entry entry = codec.decode(p);
+            if (!visit(entry)) return false;
+        }
+    }
+    return true;
+}
+
+Listing listDirectoryArea(SectorDevice& device, const Volume& volume, const EntryCodec& codec) {
+    Listing listing;
+    std::vector<int> claims(static_cast<std::size_t>(volume.clusterCount), -1);
+    const auto directory = std::find_if(volume.areas.begin(), volume.areas.end(),
+                                        [](const Volume::AreaRange& a) { return a.kind == AreaKind::Directory; });
+    walkDirectory(device, directory->first, directory->count, codec, &listing, [&](Entry& entry) {
+        claimEntry(device, volume, entry, claims, static_cast<int>(listing.entries.size()));
+        listing.entries.push_back(std::move(entry));
+        return true;
+    });
+    finishListing(device, volume, claims, listing);
+    return listing;
 }
 
 }  // namespace detail

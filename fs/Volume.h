@@ -1,46 +1,22 @@
-// What the three file systems share once detected: sectors read by address,
-// the FAT as links between clusters, and chains claimed cluster by cluster.
-// Internal to d88fs.
+// What the formats share once detected: the FAT as links between clusters,
+// read and written back through a device, chains claimed cluster by
+// cluster, and the walk of a directory of one run of sectors. Internal to
+// d88fs.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "FileSystem.h"
+#include "Format.h"
+#include "SectorDevice.h"
 
 namespace d88fs {
 namespace detail {
 
-// Reads whole sectors of the selected disk through the reader.
-class SectorIo {
-public:
-    explicit SectorIo(d88::DiskImageReader& reader) : reader_(reader) {}
-
-    // Copies dest.size() bytes of the sector's data into dest when they are
-    // there; otherwise says why not, as a run would, with the header found.
-    struct Read {
-        d88::StopReason reason;
-        d88::SectorEntry sector;
-        bool ok() const { return reason == d88::StopReason::None; }
-    };
-    Read read(const d88::SectorAddress& at, Bytes& dest);
-
-    // The reference of a sector for a listing: its address and its place in
-    // its track's file order when the reader gives it.
-    SectorRef ref(const d88::SectorAddress& at);
-
-    d88::DiskImageReader& reader() { return reader_; }
-
-private:
-    d88::DiskImageReader& reader_;
-};
-
 // Reads a directory sector into dest; when it cannot be read, the first
 // such sector is recorded in the listing, which is then not whole.
-bool readDirectorySector(SectorIo& io, const d88::SectorAddress& at, Bytes& dest, Listing& listing);
-
-// The address of logical sector number logical, or track -1 when it lies
-// past the 164 tracks a D88 disk can hold.
-d88::SectorAddress addressOf(const Geometry& geometry, int logical);
+bool readDirectorySector(SectorDevice& device, int logical, Bytes& dest, Listing& listing);
 
 enum class LinkKind { Next, End, Free, Reserved };
 
@@ -49,8 +25,20 @@ struct Link {
     int value;  // Next: the next cluster (any number, checked when followed); End: sectors used
 };
 
+inline bool operator==(const Link& a, const Link& b) { return a.kind == b.kind && a.value == b.value; }
+
+// Where the FAT lies: copies copies of sectors logical sectors each, copy k
+// from logical sector first + k * stride.
+struct FatPlace {
+    int first = 0, sectors = 0, copies = 0, stride = 0;
+};
+
+// The FAT's sectors into table, each from the first copy that gives it;
+// readable says which were read (the rest are zeros).
+void readFat(SectorDevice& device, const FatPlace& place, Bytes& table, std::vector<bool>& readable);
+
 struct Volume {
-    Kind kind = Kind::None;
+    const Format* format = nullptr;
     Geometry geometry;
     int firstCluster = 0;       // the number of the first cluster files can use
     int clusterCount = 0;       // clusters from firstCluster on
@@ -58,6 +46,7 @@ struct Volume {
     int dataStart = 0;          // logical sector of cluster firstCluster
     std::vector<Link> links;    // by cluster number - firstCluster
     std::vector<bool> system;   // clusters that are the file system's own areas
+    FatPlace fat;               // the sectors the links were read from
 
     struct AreaRange {
         AreaKind kind;
@@ -65,14 +54,33 @@ struct Volume {
     };
     std::vector<AreaRange> areas;  // in disk order
 
+    // count clusters from number first on, of perCluster sectors from
+    // logical sector start, with no links yet and none the system's.
+    void setClusters(int first, int count, int perCluster, int start) {
+        firstCluster = first;
+        clusterCount = count;
+        sectorsPerCluster = perCluster;
+        dataStart = start;
+        links.clear();
+        system.assign(static_cast<std::size_t>(count), false);
+    }
     bool inRange(int cluster) const {
         return cluster >= firstCluster && cluster - firstCluster < clusterCount;
     }
     const Link& link(int cluster) const { return links[static_cast<std::size_t>(cluster - firstCluster)]; }
+    Link& link(int cluster) { return links[static_cast<std::size_t>(cluster - firstCluster)]; }
     int logical(int cluster, int sector) const {
         return dataStart + (cluster - firstCluster) * sectorsPerCluster + sector;
     }
 };
+
+// The format whose structures check out, tried in the table's order, with
+// its volume filled in; nullptr when none does.
+const Format* detectVolume(DiskDevices& disk, Volume& volume);
+
+// The volume's links written back to every copy of its FAT: the FAT read,
+// the links encoded into it by the format, and its sectors written.
+WriteStatus writeLinks(SectorDevice& device, const Volume& volume);
 
 // The clusters of the chain from start, claimed for owner in claims (one
 // entry per cluster, -1 when unclaimed); the walk ends at the end code, at a
@@ -85,25 +93,32 @@ struct Chain {
 };
 Chain claimChain(const Volume& volume, int start, std::vector<int>& claims, int owner);
 
-// The sectors of a chain: whole clusters, the last one only as far as its
-// end code says it is used.
-std::vector<d88::SectorAddress> chainSectors(const Volume& volume, const Chain& chain);
-
 // Fills the areas, the cluster counts and the free and unowned sectors of
 // a listing from the volume and the claims.
-void finishListing(SectorIo& io, const Volume& volume, const std::vector<int>& claims, Listing& listing);
+void finishListing(SectorDevice& device, const Volume& volume, const std::vector<int>& claims, Listing& listing);
 
 // The entry's chain claimed and its sectors recorded, with the unused rest
 // of its last cluster.
-void claimEntry(SectorIo& io, const Volume& volume, Entry& entry, std::vector<int>& claims, int owner);
+void claimEntry(SectorDevice& device, const Volume& volume, Entry& entry, std::vector<int>& claims, int owner);
 
-// Per format: detection and listing.
-bool detectFat12(SectorIo& io, Volume& volume);
-bool detectN88(SectorIo& io, Volume& volume);
-bool detectHu(SectorIo& io, Volume& volume);
-Listing listFat12(SectorIo& io, const Volume& volume);
-Listing listN88(SectorIo& io, const Volume& volume);
-Listing listHu(SectorIo& io, const Volume& volume);
+// A format's directory entries: their size, which of them name a file, and
+// the entry one of those makes.
+struct EntryCodec {
+    std::size_t size;
+    bool (*listed)(const unsigned char* p);
+    Entry (*decode)(const unsigned char* p);
+};
+
+// Walks a directory of count logical sectors from first: each sector in
+// order, read, or else passed over (and recorded as the listing's stop when
+// a listing is given); each listed entry in it decoded and handed to visit,
+// which returns whether to go on. False when visit stopped the walk.
+bool walkDirectory(SectorDevice& device, int first, int count, const EntryCodec& codec, Listing* listing,
+                   const std::function<bool(Entry&)>& visit);
+
+// Lists a volume whose files all lie in its one directory area: each entry
+// walked, its chain claimed, then the listing finished.
+Listing listDirectoryArea(SectorDevice& device, const Volume& volume, const EntryCodec& codec);
 
 }  // namespace detail
 }  // namespace d88fs

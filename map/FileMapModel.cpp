@@ -72,7 +72,7 @@ private:
         const std::string name = printable(image_.name);
         const std::string disk = std::to_string(diskIndex_);
         model_.title = "File-system map of " + name + ", disk " + disk;
-        model_.heading = "disk " + disk + " of " + name + ": file system " + d88fs::kindName(listing.kind) + ", " +
+        model_.heading = "disk " + disk + " of " + name + ": file system " + d88fs::formatCode(listing.format) + ", " +
                          std::to_string(fs_.files.size()) + (fs_.files.size() == 1 ? " file; " : " files; ") +
                          std::to_string(listing.clusterCount) + " clusters of " + std::to_string(listing.clusterSize) +
                          " bytes, " + std::to_string(listing.clustersUsed) + " in use, " +

@@ -13,9 +13,12 @@
 #include "DiskImageReader.h"
 #include "FileSystem.h"
 #include "FsImageBuilder.h"
+#include "MemoryDevice.h"
 #include "MemorySource.h"
 #include "OutputName.h"
+#include "ReaderDevice.h"
 #include "TempDir.h"
+#include "Volume.h"
 
 namespace d88 {
 // Addresses compare and print field by field in the expectations.
@@ -31,7 +34,6 @@ using d88fs::ChainEnd;
 using d88fs::FileStatus;
 using d88fs::FileStop;
 using d88fs::FileType;
-using d88fs::Kind;
 using d88test::Bytes;
 using d88test::field;
 
@@ -129,7 +131,6 @@ std::vector<int> chainLogicals(const std::vector<int>& clusters, int perCluster,
 struct N88Case {
     const char* label;
     d88test::N88Form form;
-    Kind kind;
     int cylinders, sectorsPerTrack, clusterSize;
 };
 
@@ -155,7 +156,7 @@ TEST_P(N88Forms, ListsAndReadsEveryFile) {
         const d88test::DiskSpec built = arranged(disk.build(), scrambled);
         Mounted m(built);
         const d88fs::Listing listing = d88fs::listFiles(m.reader());
-        ASSERT_EQ(listing.kind, c.kind);
+        ASSERT_STREQ(d88fs::formatCode(listing.format), "n88_basic");
         EXPECT_EQ(listing.status, d88fs::ListStatus::Whole);
         EXPECT_EQ(listing.geometry.cylinders, c.cylinders);
         EXPECT_EQ(listing.geometry.sectorsPerTrack, c.sectorsPerTrack);
@@ -204,9 +205,9 @@ TEST_P(N88Forms, ListsAndReadsEveryFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, N88Forms,
-                         ::testing::Values(N88Case{"2D", d88test::N88Form::TwoD, Kind::N88Basic, 40, 16, 2048},
-                                           N88Case{"2DD", d88test::N88Form::TwoDD, Kind::N88Basic, 80, 16, 4096},
-                                           N88Case{"2HD", d88test::N88Form::TwoHD, Kind::N88Basic, 77, 26, 6656}),
+                         ::testing::Values(N88Case{"2D", d88test::N88Form::TwoD, 40, 16, 2048},
+                                           N88Case{"2DD", d88test::N88Form::TwoDD, 80, 16, 4096},
+                                           N88Case{"2HD", d88test::N88Form::TwoHD, 77, 26, 6656}),
                          [](const auto& p) { return std::string("N88_") + p.param.label; });
 
 // ---------------------------------------------------------------------------
@@ -232,7 +233,7 @@ TEST(HuBasic, ListsAndReadsEveryFile) {
         const d88test::DiskSpec built = arranged(disk.build(), scrambled);
         Mounted m(built);
         const d88fs::Listing listing = d88fs::listFiles(m.reader());
-        ASSERT_EQ(listing.kind, Kind::HuBasic);
+        ASSERT_STREQ(d88fs::formatCode(listing.format), "hu_basic");
         EXPECT_EQ(listing.clusterSize, 4096);
         EXPECT_EQ(listing.clusterCount, 80);
         ASSERT_EQ(listing.entries.size(), disk.files().size());
@@ -298,14 +299,14 @@ TEST_P(FatForms, ListsAndReadsEveryFile) {
         const d88test::DiskSpec built = arranged(disk.build(), scrambled);
         Mounted m(built);
         const d88fs::Detection found = d88fs::detect(m.reader());
-        ASSERT_EQ(found.kind, Kind::Fat12);
+        ASSERT_STREQ(d88fs::formatCode(found.format), "fat12");
         EXPECT_EQ(found.geometry.sectorSize, c.sectorSize);
         EXPECT_EQ(found.geometry.sectorsPerTrack, c.sectorsPerTrack);
         EXPECT_EQ(found.geometry.cylinders, c.cylinders);
         EXPECT_EQ(found.geometry.heads, c.heads);
 
         const d88fs::Listing listing = d88fs::listFiles(m.reader());
-        ASSERT_EQ(listing.kind, Kind::Fat12);
+        ASSERT_STREQ(d88fs::formatCode(listing.format), "fat12");
         EXPECT_EQ(listing.clusterCount, disk.clusterCount());
         ASSERT_EQ(listing.entries.size(), disk.files().size());
         const std::vector<std::string> paths = d88fs::outputPaths(listing);
@@ -376,7 +377,7 @@ TEST(Fat12, OneSidedDiskAtEvenTracks) {
     for (const auto& [index, track] : dense.tracks) sparse.tracks[index * 2] = track;
     Mounted m(sparse);
     const d88fs::Listing listing = d88fs::listFiles(m.reader());
-    ASSERT_EQ(listing.kind, Kind::Fat12);
+    ASSERT_STREQ(d88fs::formatCode(listing.format), "fat12");
     EXPECT_EQ(listing.geometry.tracksPerCylinder, 2);
     ASSERT_EQ(listing.entries.size(), 1u);
     EXPECT_EQ(listing.entries[0].sectors.back().address.track, listing.entries[0].sectors.back().address.c * 2);
@@ -570,7 +571,7 @@ TEST(HostileStructures, FilesEndWhereTheirChainsStop) {
         const Bent bent = c.make();
         Mounted m(bent.disk);
         const d88fs::Listing listing = d88fs::listFiles(m.reader());
-        ASSERT_NE(listing.kind, Kind::None);
+        ASSERT_NE(listing.format, nullptr);
         ASSERT_LT(bent.file, listing.entries.size());
         EXPECT_EQ(listing.entries[bent.file].chainEnd, bent.end);
         const d88fs::FileData data = d88fs::readFile(m.reader(), listing, bent.file);
@@ -606,7 +607,7 @@ TEST(HostileStructures, ListingsSayWhyTheyAreShort) {
     system.erase(system.begin());  // sector 1: the first 16 entries
     Mounted m(built);
     const d88fs::Listing listing = d88fs::listFiles(m.reader());
-    ASSERT_EQ(listing.kind, Kind::N88Basic);
+    ASSERT_STREQ(d88fs::formatCode(listing.format), "n88_basic");
     EXPECT_EQ(listing.status, d88fs::ListStatus::SectorUnreadable);
     EXPECT_EQ(listing.stop, (d88::SectorAddress{37, 18, 1, 1, 1}));
     EXPECT_EQ(listing.stopReason, d88::StopReason::SectorNotFound);
@@ -621,7 +622,7 @@ TEST(HostileStructures, ListingsSayWhyTheyAreShort) {
     fat.setFat(clusters[0], 700);  // a free cluster
     Mounted f(fat.build());
     const d88fs::Listing broken = d88fs::listFiles(f.reader());
-    ASSERT_EQ(broken.kind, Kind::Fat12);
+    ASSERT_STREQ(d88fs::formatCode(broken.format), "fat12");
     EXPECT_EQ(broken.status, d88fs::ListStatus::DirectoryChainBroken);
     EXPECT_EQ(broken.brokenDirectory, 0);
     EXPECT_EQ(broken.entries[0].chainEnd, ChainEnd::Free);
@@ -650,7 +651,7 @@ TEST(HostileStructures, SubdirectoriesThatPointBackAreNotEntered) {
 
     Mounted m(d.build());
     const d88fs::Listing listing = d88fs::listFiles(m.reader());
-    ASSERT_EQ(listing.kind, Kind::Fat12);
+    ASSERT_STREQ(d88fs::formatCode(listing.format), "fat12");
     EXPECT_EQ(d88fs::outputPaths(listing),
               (std::vector<std::string>{"SUB", "SUB/INNER", "SUB/INNER/FILE.TXT", "SUB/INNER/SELF", "SUB/INNER/UP"}));
     EXPECT_EQ(listing.entries[3].chainEnd, ChainEnd::CrossLinked);
@@ -739,7 +740,7 @@ TEST(HostileStructures, RandomDamageStaysWithinTheDisk) {
             }
             Mounted m(disk.toDisk("DAMAGED"));
             const d88fs::Listing listing = d88fs::listFiles(m.reader());
-            if (listing.kind != Kind::None) ++recognised;
+            if (listing.format != nullptr) ++recognised;
             const auto total = static_cast<std::size_t>(disk.count());
             std::size_t sectors = 0;
             for (std::size_t i = 0; i < listing.entries.size(); ++i) {
@@ -843,9 +844,9 @@ TEST(Detection, StructuresThatDoNotCheckOutAreNoFileSystem) {
     for (const NotAFileSystem& c : kNotFileSystems) {
         SCOPED_TRACE(c.label);
         Mounted m(c.make());
-        EXPECT_EQ(d88fs::detect(m.reader()).kind, Kind::None);
+        EXPECT_EQ(d88fs::detect(m.reader()).format, nullptr);
         const d88fs::Listing listing = d88fs::listFiles(m.reader());
-        EXPECT_EQ(listing.kind, Kind::None);
+        EXPECT_EQ(listing.format, nullptr);
         EXPECT_TRUE(listing.entries.empty());
     }
 }
@@ -854,15 +855,135 @@ TEST(Detection, StructuresThatDoNotCheckOutAreNoFileSystem) {
 // that the table's cases fail for the one field they bend.
 TEST(Detection, TheUnbentDisksAreRecognised) {
     Mounted fat(fatWithBoot([](Bytes&) {}));
-    EXPECT_EQ(d88fs::detect(fat.reader()).kind, Kind::Fat12);
+    EXPECT_STREQ(d88fs::formatCode(d88fs::detect(fat.reader()).format), "fat12");
     d88test::N88Disk n88;
     n88.add(text("FILE"), text(""), 0, text("x"));
     Mounted n(n88.build());
-    EXPECT_EQ(d88fs::detect(n.reader()).kind, Kind::N88Basic);
+    EXPECT_STREQ(d88fs::formatCode(d88fs::detect(n.reader()).format), "n88_basic");
     d88test::HuDisk hu;
     hu.add(text("FILE"), text(""), 0x01, text("x"));
     Mounted h(hu.build());
-    EXPECT_EQ(d88fs::detect(h.reader()).kind, Kind::HuBasic);
+    EXPECT_STREQ(d88fs::formatCode(d88fs::detect(h.reader()).format), "hu_basic");
+}
+
+// ---------------------------------------------------------------------------
+// Sector devices, and links written back to the FAT
+
+using d88fs::detail::Link;
+using d88fs::detail::LinkKind;
+
+// The reader's device reads but answers every write, a FAT's too, with
+// NotWritable.
+TEST(SectorDevices, TheReadersDeviceTakesNoWrites) {
+    d88test::N88Disk built;
+    built.add(text("FILE"), text(""), 0, pattern(300, 70));
+    Mounted m(built.build());
+    d88fs::ReaderDisk disk(m.reader());
+    d88fs::detail::Volume volume;
+    ASSERT_NE(d88fs::detail::detectVolume(disk, volume), nullptr);
+    const std::unique_ptr<d88fs::SectorDevice> device = disk.open(volume.geometry);
+    Bytes sector(256);
+    ASSERT_TRUE(device->read(volume.fat.first, sector).ok());
+    EXPECT_TRUE(d88test::sameBytes(sector, built.disk.sector(volume.fat.first)));
+    EXPECT_EQ(device->write(volume.fat.first, Bytes(256, 0)), d88fs::WriteStatus::NotWritable);
+    volume.link(0) = Link{LinkKind::Free, 0};
+    EXPECT_EQ(d88fs::detail::writeLinks(*device, volume), d88fs::WriteStatus::NotWritable);
+}
+
+// A disk as a builder made it, with its files; with code >= 0, the FAT
+// entry of cluster holds code instead, as the builder writes it.
+struct LinkDisk {
+    d88test::LogicalDisk disk;
+    std::vector<d88test::PlacedFile> files;
+};
+
+LinkDisk fatLinkDisk(int cluster, int code) {
+    d88test::FatDisk d(d88test::FatForm::TwoDD9);
+    d.addFile(-1, text("THREE"), text(""), pattern(1024 * 3, 80));  // clusters 2, 3, 4
+    d.addFile(-1, text("ONE"), text(""), pattern(100, 81));         // cluster 5
+    // Codes that say what others say too, to be written back as they are.
+    d.setFat(5, 0xFF8);
+    d.setFat(600, 0xFF7);
+    d.setFat(601, 0x001);
+    if (code >= 0) d.setFat(cluster, static_cast<unsigned>(code));
+    return {d.withFats(), d.files()};
+}
+
+LinkDisk n88LinkDisk(int cluster, int code) {
+    d88test::N88Disk d;
+    d.add(text("THREE"), text(""), 0, pattern(256 * 20, 82));  // clusters 0, 1, 2
+    d.add(text("ONE"), text(""), 0x80, pattern(300, 83));       // cluster 3
+    if (code >= 0) d.setFat(cluster, static_cast<unsigned char>(code));
+    return {d.disk, d.files()};
+}
+
+LinkDisk huLinkDisk(int cluster, int code) {
+    d88test::HuDisk d;
+    d.add(text("THREE"), text("BIN"), 0x01, pattern(4096 * 3, 84));  // clusters 2, 3, 4
+    d.add(text("TEXT"), text(""), 0x04, text("10 END\r\n\x1A"));    // cluster 5
+    if (code >= 0) d.setFat(cluster, static_cast<unsigned char>(code));
+    return {d.disk, d.files()};
+}
+
+struct LinkCase {
+    const char* label;
+    LinkDisk (*make)(int cluster, int code);
+    int cluster;
+    Link changed;
+    int code;  // what the format writes for it
+};
+
+// The first logical sector in which two disks differ, -1 for none.
+int firstDifference(const d88test::LogicalDisk& a, const d88test::LogicalDisk& b) {
+    for (int s = 0; s < a.count(); ++s) {
+        if (a.sector(s) != b.sector(s)) return s;
+    }
+    return -1;
+}
+
+// Through a writable device: the links of a disk written back unchanged
+// leave every byte as it was, and the disk lists and reads as built through
+// the devices; one link changed is written to every copy of the FAT as the
+// builder writes its code, nothing else changes, and the link reads back
+// as changed.
+TEST(Links, WrittenBackAsReadOrAsChanged) {
+    const LinkCase cases[] = {
+        {"FAT12: an odd cluster's entry, the high 12 bits of its pair", fatLinkDisk, 3, {LinkKind::End, 2}, 0xFFF},
+        {"FAT12: an even cluster's entry, the low 12 bits of its pair", fatLinkDisk, 4, {LinkKind::Next, 700}, 700},
+        {"FAT12: a free cluster marked bad", fatLinkDisk, 9, {LinkKind::Reserved, 0}, 0xFF7},
+        {"N88-BASIC", n88LinkDisk, 1, {LinkKind::Free, 0}, 0xFF},
+        {"N88-BASIC: an end code", n88LinkDisk, 3, {LinkKind::End, 5}, 0xC5},
+        {"Hu-BASIC", huLinkDisk, 3, {LinkKind::End, 5}, 0x84},
+    };
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        LinkDisk built = c.make(c.cluster, -1);
+        const LinkDisk original = c.make(c.cluster, -1);
+        const LinkDisk expected = c.make(c.cluster, c.code);
+        d88test::MemoryDisk disk(built.disk);
+        d88fs::detail::Volume volume;
+        ASSERT_NE(d88fs::detail::detectVolume(disk, volume), nullptr);
+        const std::unique_ptr<d88fs::SectorDevice> device = disk.open(volume.geometry);
+
+        ASSERT_EQ(d88fs::detail::writeLinks(*device, volume), d88fs::WriteStatus::Written);
+        EXPECT_EQ(firstDifference(built.disk, original.disk), -1);
+        const d88fs::Listing listing = d88fs::listFiles(disk);
+        ASSERT_EQ(listing.format, volume.format);
+        ASSERT_EQ(listing.entries.size(), built.files.size());
+        for (std::size_t i = 0; i < built.files.size(); ++i) {
+            const d88fs::FileData data = d88fs::readFile(*device, listing, i);
+            EXPECT_EQ(data.status, FileStatus::Whole);
+            EXPECT_TRUE(d88test::sameBytes(data.bytes, built.files[i].expected));
+        }
+
+        volume.link(c.cluster) = c.changed;
+        ASSERT_EQ(d88fs::detail::writeLinks(*device, volume), d88fs::WriteStatus::Written);
+        EXPECT_EQ(firstDifference(built.disk, expected.disk), -1);
+        d88fs::detail::Volume again;
+        ASSERT_EQ(d88fs::detail::detectVolume(disk, again), volume.format);
+        EXPECT_TRUE(again.link(c.cluster) == c.changed);
+        EXPECT_TRUE(again.links == volume.links);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -870,7 +991,7 @@ TEST(Detection, TheUnbentDisksAreRecognised) {
 
 struct NameCase {
     Bytes name, extension;
-    Kind kind;
+    const char* format;  // the code of the format whose name rules apply
     std::string expected;
 };
 
@@ -882,45 +1003,45 @@ Bytes bytes(std::initializer_list<int> list) {
 
 TEST(OutputName, Rules) {
     const NameCase cases[] = {
-        {field("ABC", 8), field("TXT", 3), Kind::Fat12, "ABC.TXT"},
-        {field("ABC", 8), field("", 3), Kind::Fat12, "ABC"},
-        {field("A B", 8), field("T X", 3), Kind::Fat12, "A B.T X"},
-        {field("PROG", 6), field("A", 3), Kind::N88Basic, "PROG.A"},
+        {field("ABC", 8), field("TXT", 3), "fat12", "ABC.TXT"},
+        {field("ABC", 8), field("", 3), "fat12", "ABC"},
+        {field("A B", 8), field("T X", 3), "fat12", "A B.T X"},
+        {field("PROG", 6), field("A", 3), "n88_basic", "PROG.A"},
         // Half-width katakana, on every file system.
-        {field(bytes({0xB1, 0xB2, 0xDF}), 6), field("", 3), Kind::N88Basic, "\xEF\xBD\xB1\xEF\xBD\xB2\xEF\xBE\x9F"},
-        {field(bytes({0xA1}), 13), field(bytes({0xDE}), 3), Kind::HuBasic, "\xEF\xBD\xA1.\xEF\xBE\x9E"},
+        {field(bytes({0xB1, 0xB2, 0xDF}), 6), field("", 3), "n88_basic", "\xEF\xBD\xB1\xEF\xBD\xB2\xEF\xBE\x9F"},
+        {field(bytes({0xA1}), 13), field(bytes({0xDE}), 3), "hu_basic", "\xEF\xBD\xA1.\xEF\xBE\x9E"},
         // Shift_JIS pairs on FAT12 only: U+3042 and U+4E9C.
-        {field(bytes({0x82, 0xA0, 0x88, 0x9F}), 8), field("", 3), Kind::Fat12, "\xE3\x81\x82\xE4\xBA\x9C"},
-        {field(bytes({0x82, 0xA0}), 6), field("", 3), Kind::N88Basic, "%82%A0"},
+        {field(bytes({0x82, 0xA0, 0x88, 0x9F}), 8), field("", 3), "fat12", "\xE3\x81\x82\xE4\xBA\x9C"},
+        {field(bytes({0x82, 0xA0}), 6), field("", 3), "n88_basic", "%82%A0"},
         // A lead byte without its trail byte.
-        {field(bytes({'A', 0x82}), 8), field("", 3), Kind::Fat12, "A%82"},
+        {field(bytes({'A', 0x82}), 8), field("", 3), "fat12", "A%82"},
         // Separators, reserved characters, control bytes, 0x7F, 0xFF and % itself.
-        {field("A/B\\C", 8), field(":*?", 3), Kind::Fat12, "A%2FB%5CC.%3A%2A%3F"},
-        {field("\"<>|", 13), field("%", 3), Kind::HuBasic, "%22%3C%3E%7C.%25"},
-        {field(bytes({0x00, 0x1F, 0x7F, 0xFF, 0x80, 0xA0}), 13), field("", 3), Kind::HuBasic, "%00%1F%7F%FF%80%A0"},
+        {field("A/B\\C", 8), field(":*?", 3), "fat12", "A%2FB%5CC.%3A%2A%3F"},
+        {field("\"<>|", 13), field("%", 3), "hu_basic", "%22%3C%3E%7C.%25"},
+        {field(bytes({0x00, 0x1F, 0x7F, 0xFF, 0x80, 0xA0}), 13), field("", 3), "hu_basic", "%00%1F%7F%FF%80%A0"},
         // A first byte 0x05 on FAT12 stands for 0xE5.
-        {field(bytes({0x05}), 8), field("", 3), Kind::Fat12, "%E5"},
-        {field(bytes({0x05}), 6), field("", 3), Kind::N88Basic, "%05"},
+        {field(bytes({0x05}), 8), field("", 3), "fat12", "%E5"},
+        {field(bytes({0x05}), 6), field("", 3), "n88_basic", "%05"},
         // Dots: ".." and "." never name a directory; a trailing dot or space is escaped.
-        {field("..", 6), field("", 3), Kind::N88Basic, ".%2E"},
-        {field(".", 6), field("", 3), Kind::N88Basic, "%2E"},
-        {field("../X", 6), field("", 3), Kind::N88Basic, "..%2FX"},
-        {field("ABC.", 8), field("", 3), Kind::Fat12, "ABC%2E"},
-        {field("A", 8), field("B.", 3), Kind::Fat12, "A.B%2E"},
-        {field("A", 13), field(bytes({' ', 'B'}), 3), Kind::HuBasic, "A. B"},
+        {field("..", 6), field("", 3), "n88_basic", ".%2E"},
+        {field(".", 6), field("", 3), "n88_basic", "%2E"},
+        {field("../X", 6), field("", 3), "n88_basic", "..%2FX"},
+        {field("ABC.", 8), field("", 3), "fat12", "ABC%2E"},
+        {field("A", 8), field("B.", 3), "fat12", "A.B%2E"},
+        {field("A", 13), field(bytes({' ', 'B'}), 3), "hu_basic", "A. B"},
         // Windows device names, any case, with or without extension.
-        {field("CON", 8), field("", 3), Kind::Fat12, "_CON"},
-        {field("nul", 6), field("TXT", 3), Kind::N88Basic, "_nul.TXT"},
-        {field("Com1", 8), field("", 3), Kind::Fat12, "_Com1"},
-        {field("LPT9", 13), field("BAS", 3), Kind::HuBasic, "_LPT9.BAS"},
-        {field("AUX", 8), field("", 3), Kind::Fat12, "_AUX"},
-        {field("PRN", 8), field("", 3), Kind::Fat12, "_PRN"},
-        {field("COM0", 8), field("", 3), Kind::Fat12, "COM0"},
-        {field("CONX", 8), field("", 3), Kind::Fat12, "CONX"},
-        {field("LPT", 8), field("", 3), Kind::Fat12, "LPT"},
+        {field("CON", 8), field("", 3), "fat12", "_CON"},
+        {field("nul", 6), field("TXT", 3), "n88_basic", "_nul.TXT"},
+        {field("Com1", 8), field("", 3), "fat12", "_Com1"},
+        {field("LPT9", 13), field("BAS", 3), "hu_basic", "_LPT9.BAS"},
+        {field("AUX", 8), field("", 3), "fat12", "_AUX"},
+        {field("PRN", 8), field("", 3), "fat12", "_PRN"},
+        {field("COM0", 8), field("", 3), "fat12", "COM0"},
+        {field("CONX", 8), field("", 3), "fat12", "CONX"},
+        {field("LPT", 8), field("", 3), "fat12", "LPT"},
         // Nothing left: "_".
-        {field("", 8), field("", 3), Kind::Fat12, "_"},
-        {field("", 6), field("BAS", 3), Kind::N88Basic, ".BAS"},
+        {field("", 8), field("", 3), "fat12", "_"},
+        {field("", 6), field("BAS", 3), "n88_basic", ".BAS"},
     };
     for (const NameCase& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -933,7 +1054,7 @@ TEST(OutputName, Rules) {
                 expected += c.expected[i];
             }
         }
-        EXPECT_EQ(d88fs::outputName(c.name, c.extension, c.kind), expected);
+        EXPECT_EQ(d88fs::outputName(c.name, c.extension, d88fs::findFormat(c.format)->names), expected);
     }
 }
 
@@ -969,7 +1090,7 @@ TEST(OutputName, PathsOfAListing) {
     d.add(text("CON"), text("BAS"), 0, text("f"));
     Mounted m(d.build());
     const d88fs::Listing listing = d88fs::listFiles(m.reader());
-    ASSERT_EQ(listing.kind, Kind::N88Basic);
+    ASSERT_STREQ(d88fs::formatCode(listing.format), "n88_basic");
     EXPECT_EQ(d88fs::outputPaths(listing),
               (std::vector<std::string>{"\xEF\xBD\xB1\xEF\xBD\xB2\xEF\xBD\xB3", "abc", "ABC~2", "..%2FX", ".%2E",
                                         "_CON.BAS"}));
@@ -1033,7 +1154,7 @@ TEST_P(Mtools, ImagesItMakesListAndReadAsItSays) {
         SCOPED_TRACE(scrambled ? "sectors stored out of order" : "sectors in order");
         Mounted m(arranged(disk, scrambled));
         const d88fs::Listing listing = d88fs::listFiles(m.reader());
-        ASSERT_EQ(listing.kind, Kind::Fat12);
+        ASSERT_STREQ(d88fs::formatCode(listing.format), "fat12");
         EXPECT_EQ(listing.geometry.sectorSize, form.geometry.sectorSize);
         EXPECT_EQ(listing.geometry.sectorsPerTrack, form.geometry.sectors);
         const std::vector<std::string> paths = d88fs::outputPaths(listing);

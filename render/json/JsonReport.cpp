@@ -194,7 +194,7 @@ private:
     void fileSystem(const FileSystemCuts& report, const std::vector<HashSet>* fileHashes) {
         const d88fs::Listing& listing = report.listing;
         out_.StartObject();
-        field("type", d88fs::kindName(listing.kind));
+        field("type", d88fs::formatCode(listing.format));
         key("geometry");
         out_.StartObject();
         field("cylinders", listing.geometry.cylinders);

@@ -181,7 +181,7 @@ public:
         out_.EndArray();
         key("file_system");
         if (files_) {
-            out_.String(d88fs::kindName(disk_.fileSystem->listing.kind));
+            out_.String(d88fs::formatCode(disk_.fileSystem->listing.format));
         } else {
             out_.Null();
         }

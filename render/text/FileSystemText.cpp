@@ -65,7 +65,7 @@ std::string fileShortReason(const FileCut& file) {
 std::string fileSystemText(const std::string& prefix, const FileSystemCuts& fileSystem) {
     const d88fs::Listing& listing = fileSystem.listing;
     const d88fs::Geometry& g = listing.geometry;
-    std::string out = prefix + " file system " + d88fs::kindName(listing.kind) + ": " + std::to_string(g.cylinders) +
+    std::string out = prefix + " file system " + d88fs::formatCode(listing.format) + ": " + std::to_string(g.cylinders) +
                       " cylinders, " + std::to_string(g.heads) + (g.heads == 1 ? " head, " : " heads, ") +
                       std::to_string(g.sectorsPerTrack) + " sectors of " + std::to_string(g.sectorSize) +
                       " bytes a track; " + std::to_string(listing.clusterCount) + " clusters of " +

@@ -24,10 +24,12 @@
 
 #include "D88Layout.h"
 #include "DiskImageReader.h"
+#include "Fat12Layout.h"
 #include "FileSystem.h"
-#include "FsLayout.h"
 #include "FuzzCheck.h"
+#include "HuBasicLayout.h"
 #include "MemorySource.h"
+#include "N88BasicLayout.h"
 #include "OutputName.h"
 
 namespace {
@@ -39,9 +41,11 @@ using d88fs::FileStatus;
 using d88fs::FileStop;
 using d88fs::FileType;
 using d88fs::Geometry;
-using d88fs::Kind;
 using d88fs::Listing;
 using d88fs::SectorRef;
+
+// The code of the listing's format, as the reports print it.
+std::string codeOf(const Listing& listing) { return d88fs::formatCode(listing.format); }
 
 // Where a listing's clusters lie, from the format or the boot sector rather
 // than from the listing: the number of the first cluster, the logical sector
@@ -54,7 +58,7 @@ struct Layout {
 };
 
 // The logical sector number of an address of the geometry.
-int logicalOf(const Geometry& g, const SectorAddress& a) {
+int logicalNumber(const Geometry& g, const SectorAddress& a) {
     return (a.c * g.heads + a.h) * g.sectorsPerTrack + a.r - g.firstSector;
 }
 
@@ -78,39 +82,35 @@ Layout checkGeometry(d88::DiskImageReader& reader, const Listing& listing) {
     layout.sectorsPerCluster = listing.clusterSize / g.sectorSize;
     const std::int64_t diskSectors = static_cast<std::int64_t>(g.cylinders) * g.heads * g.sectorsPerTrack;
     std::int64_t dataSectors = diskSectors;
-    switch (listing.kind) {
-        case Kind::Fat12: {
-            namespace fat = d88fs::fat;
-            const d88::SectorLookup boot = reader.findSector({0, 0, 0, 1, g.sizeCode});
-            D88_CHECK(boot.status == Lookup::Found && boot.sector.available >= static_cast<int>(fat::kBpbEnd));
-            unsigned char p[fat::kBpbEnd];
-            D88_CHECK(reader.readData(boot.sector, p));
-            const int bytesPerSector = d88::le16(p + fat::kBytesPerSector);
-            const int total16 = d88::le16(p + fat::kTotalSectors16);
-            const std::int64_t total =
-                total16 != 0 ? total16 : static_cast<std::int64_t>(d88::le32(p + fat::kTotalSectors32));
-            const int perSector = bytesPerSector / static_cast<int>(fat::kEntrySize);
-            D88_CHECK(bytesPerSector == g.sectorSize && perSector >= 1);
-            D88_CHECK(d88::le16(p + fat::kSectorsPerTrack) == g.sectorsPerTrack && d88::le16(p + fat::kHeads) == g.heads);
-            D88_CHECK(p[fat::kSectorsPerCluster] == layout.sectorsPerCluster);
-            const int rootSectors = (d88::le16(p + fat::kRootEntries) + perSector - 1) / perSector;
-            layout.firstCluster = fat::kFirstCluster;
-            layout.dataStart = d88::le16(p + fat::kReservedSectors) + p[fat::kFatCount] * d88::le16(p + fat::kFatSectors) +
-                               rootSectors;
-            layout.rootCapacity = rootSectors * perSector;
-            D88_CHECK(total <= diskSectors && layout.dataStart < total);
-            D88_CHECK(listing.clusterCount <= fat::kMaxClusters);
-            dataSectors = total - layout.dataStart;
-            break;
-        }
-        case Kind::N88Basic:
-            // The directory: sectors 1-12 of the system track, 1-22 on 2HD.
-            layout.rootCapacity = (g.sectorsPerTrack == 26 ? 22 : 12) * 256 / static_cast<int>(d88fs::n88::kEntrySize);
-            break;
-        case Kind::HuBasic:
-            layout.rootCapacity = 16 * 256 / static_cast<int>(d88fs::hu::kEntrySize);
-            break;
-        case Kind::None: D88_CHECK(false);
+    const std::string code = codeOf(listing);
+    if (code == "fat12") {
+        namespace fat = d88fs::fat;
+        const d88::SectorLookup boot = reader.findSector({0, 0, 0, 1, g.sizeCode});
+        D88_CHECK(boot.status == Lookup::Found && boot.sector.available >= static_cast<int>(fat::kBpbEnd));
+        unsigned char p[fat::kBpbEnd];
+        D88_CHECK(reader.readData(boot.sector, p));
+        const int bytesPerSector = d88::le16(p + fat::kBytesPerSector);
+        const int total16 = d88::le16(p + fat::kTotalSectors16);
+        const std::int64_t total =
+            total16 != 0 ? total16 : static_cast<std::int64_t>(d88::le32(p + fat::kTotalSectors32));
+        const int perSector = bytesPerSector / static_cast<int>(fat::kEntrySize);
+        D88_CHECK(bytesPerSector == g.sectorSize && perSector >= 1);
+        D88_CHECK(d88::le16(p + fat::kSectorsPerTrack) == g.sectorsPerTrack && d88::le16(p + fat::kHeads) == g.heads);
+        D88_CHECK(p[fat::kSectorsPerCluster] == layout.sectorsPerCluster);
+        const int rootSectors = (d88::le16(p + fat::kRootEntries) + perSector - 1) / perSector;
+        layout.firstCluster = fat::kFirstCluster;
+        layout.dataStart = d88::le16(p + fat::kReservedSectors) + p[fat::kFatCount] * d88::le16(p + fat::kFatSectors) +
+                           rootSectors;
+        layout.rootCapacity = rootSectors * perSector;
+        D88_CHECK(total <= diskSectors && layout.dataStart < total);
+        D88_CHECK(listing.clusterCount <= fat::kMaxClusters);
+        dataSectors = total - layout.dataStart;
+    } else if (code == "n88_basic") {
+        // The directory: sectors 1-12 of the system track, 1-22 on 2HD.
+        layout.rootCapacity = (g.sectorsPerTrack == 26 ? 22 : 12) * 256 / static_cast<int>(d88fs::n88::kEntrySize);
+    } else {
+        D88_CHECK(code == "hu_basic");
+        layout.rootCapacity = 16 * 256 / static_cast<int>(d88fs::hu::kEntrySize);
     }
     D88_CHECK(static_cast<std::int64_t>(listing.clusterCount) * layout.sectorsPerCluster <= dataSectors);
     return layout;
@@ -142,14 +142,14 @@ void checkSectors(d88::DiskImageReader& reader, const Listing& listing, const La
     const Geometry& g = listing.geometry;
     const int perCluster = layout.sectorsPerCluster;
     const auto clusterOf = [&](const SectorAddress& a) {
-        const int logical = logicalOf(g, a) - layout.dataStart;
+        const int logical = logicalNumber(g, a) - layout.dataStart;
         return logical < 0 ? -1 : layout.firstCluster + logical / perCluster;
     };
     // Every sector named so far, by its logical number: checkSector has made
     // sure that only one address has it.
     std::vector<bool> named(static_cast<std::size_t>(g.cylinders * g.heads * g.sectorsPerTrack), false);
     const auto name = [&](const SectorAddress& a) {
-        const auto at = static_cast<std::size_t>(logicalOf(g, a));
+        const auto at = static_cast<std::size_t>(logicalNumber(g, a));
         D88_CHECK(!named[at]);
         named[at] = true;
     };
@@ -173,7 +173,7 @@ void checkSectors(d88::DiskImageReader& reader, const Listing& listing, const La
             const SectorAddress& a = e.sectors[i].address;
             checkSector(reader, g, e.sectors[i]);
             const int cluster = e.clusters[i / static_cast<std::size_t>(perCluster)];
-            D88_CHECK(logicalOf(g, a) == layout.dataStart + (cluster - layout.firstCluster) * perCluster +
+            D88_CHECK(logicalNumber(g, a) == layout.dataStart + (cluster - layout.firstCluster) * perCluster +
                                              static_cast<int>(i % static_cast<std::size_t>(perCluster)));
             name(a);
         }
@@ -194,7 +194,7 @@ void checkSectors(d88::DiskImageReader& reader, const Listing& listing, const La
     for (const d88fs::SystemArea& area : listing.areas) {
         for (const SectorRef& s : area.sectors) {
             checkSector(reader, g, s);
-            if (listing.kind == Kind::Fat12) D88_CHECK(logicalOf(g, s.address) < layout.dataStart);
+            if (codeOf(listing) == "fat12") D88_CHECK(logicalNumber(g, s.address) < layout.dataStart);
             name(s.address);
         }
     }
@@ -213,7 +213,7 @@ void checkDirectories(const Listing& listing, const Layout& layout) {
             continue;
         }
         const auto p = static_cast<std::size_t>(parent);
-        D88_CHECK(listing.kind == Kind::Fat12 && p < i && listing.entries[p].type == FileType::Directory);
+        D88_CHECK(codeOf(listing) == "fat12" && p < i && listing.entries[p].type == FileType::Directory);
         ++held[p];
     }
     D88_CHECK(inRoot <= layout.rootCapacity);
@@ -283,7 +283,7 @@ void checkFile(d88::DiskImageReader& reader, const Listing& listing, std::size_t
         } else {
             status = FileStatus::Short;
         }
-    } else if (listing.kind == Kind::HuBasic && entry.type == FileType::Ascii) {
+    } else if (codeOf(listing) == "hu_basic" && entry.type == FileType::Ascii) {
         const auto mark = std::find(expected.begin(), expected.end(), d88fs::hu::kEndOfText);
         if (mark != expected.end()) {
             expected.erase(mark, expected.end());
@@ -359,8 +359,8 @@ void checkPaths(const Listing& listing) {
 void checkDisk(d88::DiskImageReader& reader) {
     const d88fs::Detection detection = d88fs::detect(reader);
     const Listing listing = d88fs::listFiles(reader);
-    D88_CHECK(detection.kind == listing.kind);
-    if (listing.kind == Kind::None) {
+    D88_CHECK(detection.format == listing.format);
+    if (listing.format == nullptr) {
         D88_CHECK(listing.entries.empty() && listing.areas.empty() && listing.freeSectors.empty() &&
                   listing.unownedSectors.empty());
         D88_CHECK(d88fs::outputPaths(listing).empty());
