@@ -38,6 +38,7 @@ bool parseOptions(int argc, char** argv, const std::vector<Option>& options, Ope
 
 // Which arguments --help and --version are looked for in.
 enum class HelpAsked {
+    // Only the argument, when it is the one there is.
     AsTheOnlyArgument,
     // Any argument before the first "--", the first of the two found
     // answering, whatever else is there.
