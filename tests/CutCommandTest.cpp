@@ -89,8 +89,11 @@ protected:
 };
 
 TEST_F(CommandTest, WrongArgumentCountGivesTheUsageLine) {
-    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"a.d88", "b.d88"}, {"a", "b", "c"}}) {
-        SCOPED_TRACE(args.size());
+    // Options stand only before the image; --disk is given once at most.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, {"a.d88", "b.d88"}, {"a", "b", "c"}, {"--files"}, {"a.d88", "--files"},
+          {"--disk", "1", "--disk", "1", "a.d88"}, {"--help", "--version"}}) {
+        SCOPED_TRACE(::testing::PrintToString(args));
         const Result result = run(args);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, "Usage: " + d88cut() + " [d88file]\n");
@@ -108,11 +111,14 @@ TEST_F(CommandTest, DoubleDashEndsTheOptions) {
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, "Usage: " + d88cut() + " [d88file]\n");
     }
-    // After "--", "--help" is a file name like any other.
-    const Result help = run({"--", "--help"});
-    EXPECT_EQ(help.status, 1);
-    EXPECT_NE(help.err.find("d88cut: --help: cannot open: "), std::string::npos) << help.err;
-    EXPECT_EQ(help.out, "");
+    // After "--" or another option, "--help" is a file name like any other.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--", "--help"}, {"--files", "--help"}}) {
+        SCOPED_TRACE(args[0]);
+        const Result help = run(args);
+        EXPECT_EQ(help.status, 1);
+        EXPECT_NE(help.err.find("d88cut: --help: cannot open: "), std::string::npos) << help.err;
+        EXPECT_EQ(help.out, "");
+    }
     const Result cut = run({"--", image()});
     EXPECT_EQ(cut.status, 0);
     expectCuts(disk, {}, cut);
@@ -150,7 +156,8 @@ TEST_F(CommandTest, ImageThatCannotBeOpenedGivesTheShiftJisLineThenTheReason) {
         std::string shown;
     };
     const std::string missing = dir.file("no such image.d88");
-    std::vector<Case> cases = {{missing, missing}, {"./--version", "./--version"}};
+    // "-" and an unknown option are images too.
+    std::vector<Case> cases = {{missing, missing}, {"./--version", "./--version"}, {"-", "-"}, {"--jsn", "--jsn"}};
 #ifndef _WIN32
     // A byte that could steer the terminal is shown escaped.
     cases.push_back({dir.file("bell\x07.d88"), dir.file("bell\\x07.d88")});

@@ -193,10 +193,14 @@ TEST_F(DiffTest, IdenticalImagesSayNothingAndTroubleGivesTwo) {
         {"three images", {a(), b(), a()}, 2, "", usage},
         {"--disk without --map", {"--disk", "1", a(), b()}, 2, "", usage},
         {"a disk that is no number", {"--map", "m.svg", "--disk", "x", a(), b()}, 2, "", usage},
+        {"--map twice", {"--map", "m.svg", "--map", "n.svg", a(), b()}, 2, "", usage},
+        {"--disk twice", {"--map", "m.svg", "--disk", "0", "--disk", "0", a(), b()}, 2, "", usage},
+        {"- is an image", {a(), "-"}, 2, "", "d88diff: -: cannot open: No such file or directory\n"},
         {"JSON and the map on standard output", {"--json", "--map", "-", a(), b()}, 2, "", usage},
         {"an unknown option", {"--jsn", a(), b()}, 2, "", usage},
         {"an option after --", {"--", "--json", a()}, 2, "", "d88diff: --json: cannot open: No such file or directory\n"},
         {"version", {"--version"}, 0, "d88diff " D88_VERSION "\n", ""},
+        {"version after the images", {a(), b(), "--version"}, 0, "d88diff " D88_VERSION "\n", ""},
     };
 #ifndef _WIN32
     // Windows refuses to open a directory with its own words.

@@ -184,10 +184,15 @@ TEST_F(FilesTest, DiskNumberChoosesTheDisk) {
         EXPECT_EQ(run(bad).err, "Usage: " + d88cut() + " [d88file]\n");
     }
 
-    const Result second = run({"--disk", "1", "--files", "--", image()});
-    EXPECT_EQ(second.status, 0) << second.err;
-    EXPECT_EQ(second.out, "cutting ... ONE\n");
-    expectWritten({{"ONE", pattern(256, 12)}});
+    // The options in either order; --files may be given again.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--disk", "1", "--files", "--", image()}, {"--files", "--disk", "1", "--files", image()}}) {
+        SCOPED_TRACE(args[0]);
+        const Result second = run(args);
+        EXPECT_EQ(second.status, 0) << second.err;
+        EXPECT_EQ(second.out, "cutting ... ONE\n");
+        expectWritten({{"ONE", pattern(256, 12)}});
+    }
 }
 
 // Damaged structures: each file that cannot be read whole says why, is

@@ -179,6 +179,7 @@ TEST_F(InfoTest, ArgumentsAndFailures) {
         {"--map without a file", {image(), "--map"}, 1, "", usage},
         {"a file-system map of two images", {"--files-map", "m.svg", image(), image()}, 1, "", usage},
         {"--files-map without a file", {image(), "--files-map"}, 1, "", usage},
+        {"--map twice", {"--map", "a.svg", "--map", "b.svg", image()}, 1, "", usage},
         {"--files-map twice", {"--files-map", "a.svg", "--files-map", "b.svg", image()}, 1, "", usage},
         {"--disk without --files-map", {"--disk", "0", "--map", "m.svg", image()}, 1, "", usage},
         {"--disk not a number", {"--disk", "x", "--files-map", "m.svg", image()}, 1, "", usage},
@@ -187,7 +188,12 @@ TEST_F(InfoTest, ArgumentsAndFailures) {
         {"JSON and the file-system map on standard output", {"--json", "--files-map", "-", image()}, 1, "", usage},
         {"both maps on standard output", {"--map", "-", "--files-map", "-", image()}, 1, "", usage},
         {"version", {"--version"}, 0, "d88info " D88_VERSION "\n", ""},
+        {"version wherever it stands before --", {"--map", "--version", "--jsn"}, 0, "d88info " D88_VERSION "\n", ""},
         {"missing image", {missing}, 1, "", "d88info: " + missing + ": cannot open: No such file or directory\n"},
+        {"- is an image", {"-"}, 1, "", "d88info: -: cannot open: No such file or directory\n"},
+        {"a value that looks like an option", {"--dat", "--json", missing}, 1, "",
+         "d88info: --json: cannot open: No such file or directory\nd88info: " + missing +
+             ": cannot open: No such file or directory\n"},
         {"only --", {"--"}, 1, "", usage},
         {"an option after --", {"--", "--help"}, 1, "", "d88info: --help: cannot open: No such file or directory\n"},
     };

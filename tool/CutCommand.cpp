@@ -1,14 +1,15 @@
 #include "CutCommand.h"
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "CutRun.h"
 #include "FileCuts.h"
 #include "FileSystemText.h"
 #include "FileSource.h"
+#include "Options.h"
 #include "Printable.h"
 #include "ProgramOutput.h"
 
@@ -31,20 +32,6 @@ const char* const kHelp =
     "  --         ends the options: the next argument is the image, whatever its name\n"
     "Usage with options: d88cut [--files] [--disk N] [--] d88file\n";
 
-// --help and --version, when one of them is the only argument. Returns the
-// exit status, or -1 when neither was asked.
-int answerHelpOrVersion(int argc, char** argv, const std::string& program) {
-    if (argc != 2) return -1;
-    if (std::strcmp(argv[1], "--help") == 0) {
-        std::printf("Usage: %s [d88file]\n%s", program.c_str(), kHelp);
-    } else if (std::strcmp(argv[1], "--version") == 0) {
-        std::printf("d88cut %s\n", D88_VERSION);
-    } else {
-        return -1;
-    }
-    return flushedStdout("d88cut") ? 0 : 1;
-}
-
 struct Arguments {
     bool files = false;
     int disk = -1;  // -1: the first, as d88cut has always taken it
@@ -55,19 +42,13 @@ struct Arguments {
 // after "--". Any other argument is the image, as it has always been. False
 // when the arguments are not that.
 bool parseArguments(int argc, char** argv, Arguments& arguments) {
-    int i = 1;
-    for (; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--files") == 0) {
-            arguments.files = true;
-        } else if (std::strcmp(argv[i], "--disk") == 0) {
-            if (i + 1 >= argc || arguments.disk >= 0 || !parseDisk(argv[++i], arguments.disk)) return false;
-        } else {
-            if (std::strcmp(argv[i], "--") == 0) ++i;
-            break;
-        }
+    const char* disk = nullptr;
+    std::vector<const char*> images;
+    if (!parseOptions(argc, argv, {{"--files", &arguments.files}, {"--disk", &disk}}, Operands::AfterOptions, images) ||
+        images.size() != 1 || (disk != nullptr && !parseDisk(disk, arguments.disk))) {
+        return false;
     }
-    if (i != argc - 1) return false;
-    arguments.image = argv[i];
+    arguments.image = images[0];
     return true;
 }
 
@@ -126,12 +107,14 @@ bool writeOutput(const Output& out, const std::string& whyShort, OutputSink& sin
 }  // namespace
 
 int runCutCommand(int argc, char** argv, OutputSink& sink) {
-    const std::string program = programName(argc, argv, "d88cut");
-    const int answered = answerHelpOrVersion(argc, argv, program);
-    if (answered >= 0) return answered;
+    const std::string usage = "Usage: " + programName(argc, argv, "d88cut") + " [d88file]\n";
+    if (const std::optional<int> answered =
+            answerHelpOrVersion(argc, argv, HelpAsked::AsTheOnlyArgument, "d88cut", usage, kHelp, 1)) {
+        return *answered;
+    }
     Arguments arguments;
     if (!parseArguments(argc, argv, arguments)) {
-        std::fprintf(stderr, "Usage: %s [d88file]\n", program.c_str());
+        std::fputs(usage.c_str(), stderr);
         return 1;
     }
     const char* path = arguments.image;

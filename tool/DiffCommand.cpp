@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "DiffText.h"
 #include "FileSource.h"
 #include "MapOutput.h"
+#include "Options.h"
 #include "Printable.h"
 #include "ProgramOutput.h"
 
@@ -42,32 +44,18 @@ struct Options {
     bool json = false;
     const char* map = nullptr;
     int disk = 0;
-    bool diskGiven = false;
     std::vector<const char*> images;
 };
 
 bool parse(int argc, char** argv, Options& options) {
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (optionsEnded || arg[0] != '-' || arg[1] == '\0') {
-            options.images.push_back(arg);
-        } else if (std::strcmp(arg, "--") == 0) {
-            optionsEnded = true;
-        } else if (std::strcmp(arg, "--json") == 0) {
-            options.json = true;
-        } else if (std::strcmp(arg, "--map") == 0) {
-            if (i + 1 >= argc || options.map != nullptr) return false;
-            options.map = argv[++i];
-        } else if (std::strcmp(arg, "--disk") == 0) {
-            if (i + 1 >= argc || options.diskGiven || !parseDisk(argv[++i], options.disk)) return false;
-            options.diskGiven = true;
-        } else {
-            return false;
-        }
+    const char* disk = nullptr;
+    if (!parseOptions(argc, argv, {{"--json", &options.json}, {"--map", &options.map}, {"--disk", &disk}},
+                      Operands::Anywhere, options.images) ||
+        (disk != nullptr && !parseDisk(disk, options.disk))) {
+        return false;
     }
     const bool mapToStdout = options.map != nullptr && std::strcmp(options.map, "-") == 0;
-    return options.images.size() == 2 && !(options.json && mapToStdout) && (options.map != nullptr || !options.diskGiven);
+    return options.images.size() == 2 && !(options.json && mapToStdout) && (options.map != nullptr || disk == nullptr);
 }
 
 }  // namespace
@@ -75,15 +63,9 @@ bool parse(int argc, char** argv, Options& options) {
 int runDiffCommand(int argc, char** argv) {
     const std::string program = programName(argc, argv, "d88diff");
     const std::string usage = "Usage: " + program + " [--json] [--map FILE [--disk N]] A B\n";
-    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf("%s%s", usage.c_str(), kHelp);
-            return flushedStdout("d88diff") ? kSame : kTrouble;
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("d88diff %s\n", D88_VERSION);
-            return flushedStdout("d88diff") ? kSame : kTrouble;
-        }
+    if (const std::optional<int> answered =
+            answerHelpOrVersion(argc, argv, HelpAsked::BeforeTheOptionsEnd, "d88diff", usage, kHelp, kTrouble)) {
+        return *answered;
     }
     Options options;
     if (!parse(argc, argv, options)) {

@@ -16,6 +16,7 @@
 #include "ImageReport.h"
 #include "JsonReport.h"
 #include "MapOutput.h"
+#include "Options.h"
 #include "Printable.h"
 #include "ProgramOutput.h"
 #include "TextReport.h"
@@ -59,27 +60,14 @@ bool mapToStdout(const Options& options) { return toStdout(options.map) || toStd
 
 // Parses the arguments; false for a usage error.
 bool parse(int argc, char** argv, Options& options) {
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (optionsEnded || arg[0] != '-' || arg[1] == '\0') {
-            options.images.push_back(arg);
-        } else if (std::strcmp(arg, "--") == 0) {
-            optionsEnded = true;
-        } else if (std::strcmp(arg, "--json") == 0) {
-            options.json = true;
-        } else if (std::strcmp(arg, "--map") == 0 || std::strcmp(arg, "--files-map") == 0) {
-            const char*& target = std::strcmp(arg, "--map") == 0 ? options.map : options.filesMap;
-            if (i + 1 >= argc || target != nullptr) return false;
-            target = argv[++i];
-        } else if (std::strcmp(arg, "--disk") == 0) {
-            if (i + 1 >= argc || options.disk >= 0 || !parseDisk(argv[++i], options.disk)) return false;
-        } else if (std::strcmp(arg, "--dat") == 0) {
-            if (i + 1 >= argc) return false;
-            options.dats.push_back(argv[++i]);
-        } else {
-            return false;
-        }
+    const char* disk = nullptr;
+    const std::vector<Option> table = {
+        {"--json", &options.json}, {"--map", &options.map}, {"--files-map", &options.filesMap},
+        {"--disk", &disk},         {"--dat", &options.dats},
+    };
+    if (!parseOptions(argc, argv, table, Operands::Anywhere, options.images) ||
+        (disk != nullptr && !parseDisk(disk, options.disk))) {
+        return false;
     }
     // A map on standard output leaves no room there for the JSON or the
     // other map.
@@ -179,15 +167,9 @@ bool writeFileMap(const Options& options, const char* imagePath, const ImageRepo
 int runInfoCommand(int argc, char** argv) {
     const std::string program = programName(argc, argv, "d88info");
     const std::string usage = "Usage: " + program + " [--json] [--map FILE] [--files-map FILE] [--disk N] [--dat FILE]... IMAGE...\n";
-    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf("%s%s", usage.c_str(), kHelp);
-            return flushedStdout("d88info") ? 0 : 1;
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("d88info %s\n", D88_VERSION);
-            return flushedStdout("d88info") ? 0 : 1;
-        }
+    if (const std::optional<int> answered =
+            answerHelpOrVersion(argc, argv, HelpAsked::BeforeTheOptionsEnd, "d88info", usage, kHelp, 1)) {
+        return *answered;
     }
     Options options;
     if (!parse(argc, argv, options)) {
