@@ -95,6 +95,19 @@ std::vector<std::string> stateNames(const std::vector<CellState>& states) {
     return names;
 }
 
+// Whether a model was built with the columns and the number of rows a case
+// gives; says what is not.
+template <typename Model>
+bool gridAsExpected(const std::optional<Model>& built, const std::string& columns, std::size_t rows) {
+    if (!built) {
+        ADD_FAILURE() << "no model";
+        return false;
+    }
+    EXPECT_EQ(columnsText(built->columns), columns);
+    EXPECT_EQ(built->rows.size(), rows);
+    return built->rows.size() == rows;
+}
+
 // The disk map and the file-system map -------------------------------------
 
 // A cell a case names: the track and a key of its column, and what it holds.
@@ -128,10 +141,8 @@ struct MapCase {
 void expectModel(const MapCase& c) {
     SCOPED_TRACE(c.what);
     const std::optional<d88::MapModel> built = c.build();
-    ASSERT_TRUE(built.has_value());
+    if (!gridAsExpected(built, c.columns, c.rows)) return;
     const d88::MapModel& model = *built;
-    EXPECT_EQ(columnsText(model.columns), c.columns);
-    ASSERT_EQ(model.rows.size(), c.rows);
     std::vector<std::pair<int, RowKind>> kinds;
     for (const d88::MapRow& row : model.rows) {
         EXPECT_EQ(row.track, static_cast<int>(&row - model.rows.data()));
@@ -409,10 +420,8 @@ TEST(MapModel, DiffMapCellsHoldTheStateOfTheirSectors) {
         SCOPED_TRACE(c.what);
         const d88::DiffReport report = compare(c.a, c.b);
         const std::optional<d88::DiffMapModel> built = d88::buildDiffMapModel(report, c.disk);
-        ASSERT_TRUE(built.has_value());
+        if (!gridAsExpected(built, c.columns, c.rows)) continue;
         const d88::DiffMapModel& model = *built;
-        EXPECT_EQ(columnsText(model.columns), c.columns);
-        ASSERT_EQ(model.rows.size(), c.rows);
         std::vector<std::pair<int, DiffRowKind>> kinds;
         std::vector<std::string> cells, expected;
         for (const d88::DiffMapRow& row : model.rows) {
@@ -499,10 +508,12 @@ std::multiset<std::string> titledBoxes(const std::string& svg) {
 
 std::string place(int x, int y) { return std::to_string(x) + "," + std::to_string(y); }
 
-int count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) ++n;
-    return n;
+// The row labels in the order drawn, each as "y: text".
+std::vector<std::string> rowLabels(const std::string& svg) {
+    std::vector<std::string> labels;
+    const std::regex label("<text x=\"[0-9]+\" y=\"([0-9]+)\" class=\"l\">([^<]*)</text>");
+    for (std::sregex_iterator i(svg.begin(), svg.end(), label), end; i != end; ++i) labels.push_back((*i)[1].str() + ": " + (*i)[2].str());
+    return labels;
 }
 
 // Each map is well-formed, labels every row of its model and draws every
@@ -524,14 +535,12 @@ TEST(MapDrawing, EveryRowAndCellOfTheModelIsDrawn) {
     auto expectDrawn = [](const std::string& svg, const std::multiset<std::string>& boxes, std::size_t rows, int notes) {
         EXPECT_EQ(xmlFault(svg), "");
         EXPECT_EQ(titledBoxes(svg), boxes);
-        for (std::size_t t = 0; t < rows; ++t) {
-            const int track = static_cast<int>(t);
-            const std::string label = "y=\"" + std::to_string(d88::rowY(track) + notes * d88::kNoteLineHeight + d88::kCellHeight - 4) +
-                                      "\" class=\"l\">T" + std::to_string(track) + " C" + std::to_string(track / 2) + " H" +
-                                      std::to_string(track % 2) + "</text>";
-            EXPECT_EQ(count(svg, label), 1) << label;
+        std::vector<std::string> labels;
+        for (int track = 0; track < static_cast<int>(rows); ++track) {
+            labels.push_back(std::to_string(d88::rowY(track) + notes * d88::kNoteLineHeight + d88::kCellHeight - 4) + ": T" +
+                             std::to_string(track) + " C" + std::to_string(track / 2) + " H" + std::to_string(track % 2));
         }
-        EXPECT_EQ(count(svg, "class=\"l\">T"), static_cast<int>(rows));
+        EXPECT_EQ(rowLabels(svg), labels);
     };
     {
         SCOPED_TRACE("disk map");
