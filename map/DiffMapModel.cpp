@@ -4,7 +4,6 @@
 #include <map>
 #include <set>
 
-
 namespace d88 {
 namespace {
 
@@ -20,7 +19,6 @@ constexpr DiffStateLook kLooks[] = {
     {SectorState::OnlyInB, "#009E73", "B", "only in B"},
 };
 
-
 }  // namespace
 
 const DiffStateLook& diffStateLook(SectorState state) { return kLooks[static_cast<std::size_t>(state)]; }
@@ -31,29 +29,13 @@ std::optional<DiffMapModel> buildDiffMapModel(const DiffReport& report, int disk
     DiffMapModel model{report.a.path, report.b.path, disk, d.inA, d.inB, {}, {}, {}, {}, {}};
     model.header = d.header;
 
-    // The columns, as the disk map has them: 1 to 16, then other numbers and
-    // repeats each in their own up to a bound, the rest in one shared column.
-    for (int r = kStandardLayout.firstSector; r <= kStandardLayout.lastSector; ++r) model.columns.push_back({{{r, 0}}, false});
-    std::set<SectorKey> extra;
+    // The columns by the disk map's rule, over the sectors of either image.
+    std::set<SectorKey> keys;
     for (const TrackDiff& t : d.tracks) {
-        for (const SectorDiff& s : t.sectors) {
-            const SectorKey key{s.shown().r, s.repeat};
-            if (key.repeat != 0 || !isStandardSector(key.r)) extra.insert(key);
-        }
+        for (const SectorDiff& s : t.sectors) keys.insert({s.shown().r, s.repeat});
     }
-    int own = 0;
-    for (const SectorKey& key : extra) {
-        if (own++ < kOwnExtraColumns) {
-            model.columns.push_back({{key}, false});
-        } else {
-            if (!model.columns.back().shared) model.columns.push_back({{}, true});
-            model.columns.back().keys.push_back(key);
-        }
-    }
-    std::map<SectorKey, int> columnOf;
-    for (std::size_t i = 0; i < model.columns.size(); ++i) {
-        for (const SectorKey& key : model.columns[i].keys) columnOf[key] = static_cast<int>(i);
-    }
+    const ColumnLayout layout = layOutColumns(keys, kStandardLayout.firstSector, kStandardLayout.lastSector);
+    model.columns = layout.columns;
 
     std::set<SectorState> present;
     const int rowCount = d.tracks.empty() ? 0 : d.tracks.back().index + 1;
@@ -71,7 +53,7 @@ std::optional<DiffMapModel> buildDiffMapModel(const DiffReport& report, int disk
             std::map<int, std::size_t> cellOf;  // column: its cell
             for (const SectorDiff& s : track.sectors) {
                 if (row.kind != DiffRowKind::Both) break;
-                const int column = columnOf.at({s.shown().r, s.repeat});
+                const int column = layout.columnOf.at({s.shown().r, s.repeat});
                 const auto found = cellOf.find(column);
                 if (found == cellOf.end()) {
                     cellOf[column] = row.cells.size();
@@ -86,16 +68,17 @@ std::optional<DiffMapModel> buildDiffMapModel(const DiffReport& report, int disk
         }
         model.rows.push_back(std::move(row));
     }
-    model.legend.assign(present.begin(), present.end());
 
     MapSize& size = model.size;
     size.gridRight = columnX(static_cast<int>(model.columns.size()));
     size.width = std::max(size.gridRight + kNoteWidth, 480);
-    const int notesHeight = noteCount(model) * kNoteLineHeight;
-    size.legendTop = rowY(rowCount) + notesHeight + 12;
-    const int perLine = std::max(1, (size.width - 8) / kLegendEntryWidth);
-    const int legendEntries = static_cast<int>(model.legend.size());
-    size.height = size.legendTop + (legendEntries + perLine - 1) / perLine * kLegendLineHeight + 8;
+    size.legendTop = rowY(rowCount) + noteCount(model) * kNoteLineHeight + 12;
+    const std::vector<LegendCorner> corners = placeLegend(present.size(), kLegendEntryWidth, size);
+    auto corner = corners.begin();
+    for (SectorState state : present) {
+        model.legend.push_back({state, corner->x, corner->y});
+        ++corner;
+    }
     return model;
 }
 

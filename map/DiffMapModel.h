@@ -38,14 +38,19 @@ struct DiffMapRow {
     bool orderDiffers;
 };
 
+struct DiffLegendEntry {
+    SectorState state;
+    int x, y;  // its top left corner
+};
+
 struct DiffMapModel {
     std::string nameA, nameB;
     int disk;
     bool inA, inB;
     std::vector<DiskFieldChange> header;  // the header fields that differ
-    std::vector<MapColumn> columns;  // as the disk map lays them out
+    std::vector<MapColumn> columns;  // by the disk map's rule, layOutColumns
     std::vector<DiffMapRow> rows;    // tracks 0 to the last present in either
-    std::vector<SectorState> legend; // the states present, in the order of SectorState
+    std::vector<DiffLegendEntry> legend;  // the states present, in the order of SectorState
     MapSize size;
 };
 
@@ -57,8 +62,5 @@ std::optional<DiffMapModel> buildDiffMapModel(const DiffReport& report, int disk
 inline int noteCount(const DiffMapModel& model) {
     return (model.inA && model.inB ? 0 : 1) + static_cast<int>(model.header.size());
 }
-
-// The height of one line of notes.
-constexpr int kNoteLineHeight = 14;
 
 }  // namespace d88

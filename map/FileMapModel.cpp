@@ -38,7 +38,7 @@ public:
         note(listing.freeSectors, CellState::Free, -1);
         note(listing.unownedSectors, CellState::Unowned, -1);
         const d88fs::Geometry& g = listing.geometry;
-        layout_ = layOutColumns(disk_, g.firstSector, g.firstSector + g.sectorsPerTrack - 1);
+        layout_ = layOutColumns(sectorKeys(disk_), g.firstSector, g.firstSector + g.sectorsPerTrack - 1);
         std::vector<int> unreadTracks;
         for (const FileCut& file : fs_.files) {
             if (file.data.stop == d88fs::FileStop::SectorUnreadable) unreadTracks.push_back(file.data.stopSector.address.track);

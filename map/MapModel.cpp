@@ -141,7 +141,7 @@ public:
             if (cut.status != CutStatus::Whole) unreadTracks.push_back(cut.firstUnread.track);
         }
         const int rows = rowsFor(disk_, unreadTracks);
-        layout_ = layOutColumns(disk_, kStandardLayout.firstSector, kStandardLayout.lastSector);
+        layout_ = layOutColumns(sectorKeys(disk_), kStandardLayout.firstSector, kStandardLayout.lastSector);
         RowContent content;
         content.sector = [](const TrackReport& track, std::size_t place) {
             const SectorReport& s = track.sectors[place];
@@ -227,18 +227,20 @@ std::vector<int> chooseColours(const std::vector<std::set<int>>& tracks) {
     return colours;
 }
 
-ColumnLayout layOutColumns(const DiskReport& disk, int first, int last) {
+std::set<SectorKey> sectorKeys(const DiskReport& disk) {
+    std::set<SectorKey> keys;
+    for (const TrackReport& track : disk.tracks) {
+        for (const SectorReport& s : track.sectors) keys.insert({s.entry.r, s.repeat});
+    }
+    return keys;
+}
+
+ColumnLayout layOutColumns(const std::set<SectorKey>& found, int first, int last) {
     ColumnLayout layout;
     for (int r = first; r <= last; ++r) layout.columns.push_back({{{r, 0}}, false});
-    std::set<SectorKey> extra;
-    for (const TrackReport& track : disk.tracks) {
-        for (const SectorReport& s : track.sectors) {
-            const SectorKey key{s.entry.r, s.repeat};
-            if (key.repeat != 0 || key.r < first || key.r > last) extra.insert(key);
-        }
-    }
     int own = 0;
-    for (const SectorKey& key : extra) {
+    for (const SectorKey& key : found) {
+        if (key.repeat == 0 && key.r >= first && key.r <= last) continue;
         if (own++ < kOwnExtraColumns) {
             layout.columns.push_back({{key}, false});
         } else {
@@ -301,14 +303,24 @@ void measure(MapModel& model, std::vector<LegendEntry> entries, bool fitText) {
         if (!fitText) break;
         entryWidth = std::max(entryWidth, std::min(26 + textWidth(legendLabel(model, entry), 6), size.width - 16));
     }
-    const std::size_t perLine = static_cast<std::size_t>(std::max(1, (size.width - 8) / entryWidth));
+    const std::vector<LegendCorner> corners = placeLegend(entries.size(), entryWidth, size);
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        entries[i].x = 8 + static_cast<int>(i % perLine) * entryWidth;
-        entries[i].y = size.legendTop + static_cast<int>(i / perLine) * kLegendLineHeight;
+        entries[i].x = corners[i].x;
+        entries[i].y = corners[i].y;
     }
-    const int lines = static_cast<int>((entries.size() + perLine - 1) / perLine);
-    size.height = size.legendTop + lines * kLegendLineHeight + 8;
     model.legend = std::move(entries);
+}
+
+std::vector<LegendCorner> placeLegend(std::size_t entries, int entryWidth, MapSize& size) {
+    const std::size_t perLine = static_cast<std::size_t>(std::max(1, (size.width - 8) / entryWidth));
+    std::vector<LegendCorner> corners;
+    for (std::size_t i = 0; i < entries; ++i) {
+        corners.push_back({8 + static_cast<int>(i % perLine) * entryWidth,
+                           size.legendTop + static_cast<int>(i / perLine) * kLegendLineHeight});
+    }
+    const int lines = static_cast<int>((entries + perLine - 1) / perLine);
+    size.height = size.legendTop + lines * kLegendLineHeight + 8;
+    return corners;
 }
 
 std::optional<MapModel> buildMapModel(const ImageReport& image, int disk) {

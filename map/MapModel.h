@@ -164,6 +164,7 @@ constexpr int kNoteWidth = 190;  // the runs that start in a row, on its right
 constexpr int kWidestNotes = 3 * kNoteWidth;
 constexpr int kLegendEntryWidth = 150;
 constexpr int kLegendLineHeight = 16;
+constexpr int kNoteLineHeight = 14;  // a line of notes above the column labels
 
 constexpr int columnX(int column) { return kLabelWidth + column * kCellWidth; }
 constexpr int rowY(int row) { return kTop + row * kCellHeight; }
@@ -208,10 +209,15 @@ struct ColumnLayout {
     std::map<SectorKey, int> columnOf;
 };
 
-// Sector numbers first to last in order, so that runs stay in one piece;
-// then every other number and repeat found on the disk, in order, each in a
-// column of its own up to kOwnExtraColumns and the rest in one shared column.
-ColumnLayout layOutColumns(const DiskReport& disk, int first, int last);
+// The one rule of a map's columns, the disk map's, the file-system map's and
+// the difference map's alike: sector numbers first to last in order, so that
+// runs stay in one piece; then every other number and repeat found, in
+// order, each in a column of its own up to kOwnExtraColumns and the rest in
+// one shared column.
+ColumnLayout layOutColumns(const std::set<SectorKey>& found, int first, int last);
+
+// Every sector number and repeat on the disk.
+std::set<SectorKey> sectorKeys(const DiskReport& disk);
 
 // The palette index of each run, given the tracks each one's sectors lie on:
 // the first colour that no earlier run on the same or a neighbouring track
@@ -243,5 +249,13 @@ int rowsFor(const DiskReport& disk, const std::vector<int>& tracks);
 // kNoteWidth and each legend entry kLegendEntryWidth; with fitText, as much
 // as their texts and the heading need, up to kWidestNotes past the columns.
 void measure(MapModel& model, std::vector<LegendEntry> runs, bool fitText);
+
+// The top left corner of each of a legend's entries: as many entries of
+// entryWidth a line as size.width holds, from size.legendTop down. Sets
+// size.height to end under the last line.
+struct LegendCorner {
+    int x, y;
+};
+std::vector<LegendCorner> placeLegend(std::size_t entries, int entryWidth, MapSize& size);
 
 }  // namespace d88

@@ -138,7 +138,7 @@ std::string renderDiffMapJson(const DiffReport& report, int disk) {
     out.StartObject();
     out.Key("states");
     out.StartArray();
-    for (SectorState state : model.legend) out.String(sectorStateCode(state));
+    for (const DiffLegendEntry& entry : model.legend) out.String(sectorStateCode(entry.state));
     out.EndArray();
     out.EndObject();
     out.EndObject();
