@@ -6,7 +6,7 @@ import { readFileSync } from 'node:fs';
 import { describe, test } from 'node:test';
 import { choose, compareWith, dropOn, openPage, waitForState } from './browser.mjs';
 import { nativeDiff, nativeJson } from './native.mjs';
-import { browser, hashRows, images, nativeHashRows, readPane, server, setUp, statusText } from './shared.mjs';
+import { browser, failNext, hashRows, images, nativeHashRows, readPane, server, setUp, statusText } from './shared.mjs';
 
 setUp('compare');
 
@@ -122,7 +122,7 @@ describe('comparing', () => {
       assert.match(await statusText(page), message, which);
       assert.deepEqual(await ownMap(), [80 * 16, 0], which);
     }
-    await page.evaluate(() => (window.d88cutTestFault = 'core'));
+    await failNext(page, 'compare');
     assert.equal(await compareWith(page, b), 'error');
     assert.match(await statusText(page), /^BYTE-B\.d88 cannot be compared: The image could not be processed/);
     // Dropped on the second zone.

@@ -6,7 +6,7 @@ import { unzipSync } from 'fflate';
 import { describe, test } from 'node:test';
 import { choose, longestTask, openPage, waitForState } from './browser.mjs';
 import { nativeCut, nativeJsonText } from './native.mjs';
-import { assertSameFiles, browser, cutRows, download, images, links, reportRows, server, setUp, statusText } from './shared.mjs';
+import { assertSameFiles, browser, cutRows, download, failNext, images, links, reportRows, server, setUp, statusText } from './shared.mjs';
 
 setUp('failures');
 
@@ -32,23 +32,28 @@ describe('bad input, failures and a large report', () => {
 
   test('ends a file that fails at any stage in the error state, and reads the next one', async () => {
     const { page, problems, lateRequests } = await openPage(browser, server.url);
-    // A test-only failure of the worker for the next file chosen, at the core's
-    // reading, the map or the zip.
-    const failNext = (stage) => page.evaluate((at) => (window.d88cutTestFault = at), stage);
-    for (const stage of ['core', 'map', 'zip']) {
-      await failNext(stage);
+    // The worker fails the next file chosen at one of its requests: its
+    // reading, its hashes or its zip.
+    for (const stage of ['read', 'hash', 'zip']) {
+      await failNext(page, stage);
       assert.equal(await choose(page, images.sample), 'error', stage);
       assert.match(await statusText(page), /could not be processed/, stage);
       assert.equal((await page.$$('a[download]')).length, 0, `${stage}: no download links`);
       assert.equal(await choose(page, images.damaged), 'done', `the next image after a failure at ${stage}`);
     }
     // A file chosen while the failing one is read is read after it.
-    await failNext('map');
+    await failNext(page, 'read');
     const [input] = await page.$$('input[type=file]');
     await input.uploadFile(images.damaged);
     await input.uploadFile(images.sample);
     await page.waitForFunction(() => /^sample\.d88: 19 of 19/.test(document.getElementById('status').textContent));
     assert.equal(await waitForState(page, ['done']), 'done');
+    // The worker started for the next image cannot start its core: it is
+    // ended, and the next image is read by another.
+    await failNext(page, 'start');
+    assert.equal(await choose(page, images.damaged), 'done');
+    await page.waitForFunction(() => window.failing.ended);
+    assert.equal(await choose(page, images.sample), 'done', 'the next image after a worker that could not start');
     assert.deepEqual(problems, []);
     assert.deepEqual(lateRequests, []);
     await page.close();

@@ -1,6 +1,6 @@
-// What the page tests share: each test file's browser and images, and the
-// readers of what the page shows and gives out, held against the native
-// programs.
+// What the page tests share: each test file's browser and images, the
+// failures a test makes the worker answer, and the readers of what the page
+// shows and gives out, held against the native programs.
 import assert from 'node:assert/strict';
 import { rmSync } from 'node:fs';
 import { join } from 'node:path';
@@ -33,6 +33,30 @@ export function setUp(area) {
     await browser?.close();
     server?.close();
   });
+}
+
+// Makes the worker fail the page's next request of method (start, read,
+// hash, zip or compare): on its way the request is renamed to a method the
+// worker does not have, which the worker answers on its one error path.
+// The page itself has no way to ask for a failure. window.failing.ended
+// tells once the page has ended the worker made to fail.
+export function failNext(page, method) {
+  return page.evaluate((name) => {
+    if (!window.failing) {
+      window.failing = {};
+      const { postMessage, terminate } = Worker.prototype;
+      Worker.prototype.postMessage = function (message, ...rest) {
+        if (message?.method !== window.failing.method) return postMessage.call(this, message, ...rest);
+        Object.assign(window.failing, { method: null, worker: this });
+        return postMessage.call(this, { ...message, method: `${message.method}, made to fail` }, ...rest);
+      };
+      Worker.prototype.terminate = function () {
+        if (this === window.failing.worker) window.failing.ended = true;
+        return terminate.call(this);
+      };
+    }
+    Object.assign(window.failing, { method: name, worker: null, ended: false });
+  }, method);
 }
 
 // The page's links: the files, then the zip.

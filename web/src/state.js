@@ -1,0 +1,45 @@
+// Where the page stands, shared by its modules. The document's data-state
+// tells tests and styles: loading, ready, working, done or error.
+import { preferredLanguage } from './i18n.js';
+
+export const $ = (id) => document.getElementById(id);
+
+export const page = {
+  language: preferredLanguage(navigator.languages ?? [navigator.language]),
+  state: 'loading',
+  // The file last chosen: its name, the worker's result (the tables' rows,
+  // the files, the maps and the image's bytes), the object URLs of its
+  // files and zip, and what is shown of it: the disk, its map's cells, the
+  // sector chosen and the cut picked; and the comparison with another image,
+  // if one was chosen (compare: its name, the worker's result, its view).
+  // Nothing of a file is kept once the next is chosen.
+  current: null,
+  chosenAt: 0,
+  shown: {},  // what the page shows now: the file, disk and language of the map and tables
+  linksShown: {},  // the same for the download links
+};
+
+export function setState(next) {
+  page.state = next;
+  document.body.dataset.state = next;
+}
+
+// The view shown: the comparison's once it is there, else the file's.
+export const shownView = () => page.current?.compare?.view ?? page.current?.view;
+
+// The map model of disk, of the file or of the comparison, parsed the first
+// time it is shown.
+export function modelOf(disk, result = page.current.result) {
+  result.models ??= [];
+  result.models[disk] ??= JSON.parse(new TextDecoder().decode(result.maps[disk]));
+  return result.models[disk];
+}
+
+// A file is done once its zip is there and its map drawn whole; a
+// comparison once its map is.
+export function doneOnceDrawn() {
+  const { current } = page;
+  const drawing = shownView()?.drawing;
+  const there = current.compare ? current.compare.view : current.zipped;
+  if (there && (!drawing || drawing.complete) && page.state === 'working') setState('done');
+}
