@@ -5,6 +5,8 @@
 import { $, page } from './state.js';
 import { renderDownloads } from './render.js';
 
+/** @typedef {import('../core/WebApi').ZipAnswer} ZipAnswer */
+
 function objectUrl(bytes, type) {
   const url = URL.createObjectURL(new Blob([bytes], { type }));
   page.current.objectUrls.push(url);
@@ -37,6 +39,7 @@ export function fileLinksOf(disk) {
 }
 
 // The zip's link, with the cuts' if they are not there yet.
+/** @param {ZipAnswer['zip']} zip */
 export function addZip(zip) {
   makeFileLinks();
   const { current } = page;

@@ -12,6 +12,8 @@ import { render } from './pageView.js';
 import { $, doneOnceDrawn, page, setState, shownView } from './state.js';
 import { WorkerError, workerClient } from './workerClient.js';
 
+/** @typedef {import('./workerClient.js').WorkerClient} WorkerClient */
+
 let pending = null;  // what was asked for while the worker was busy, done next
 
 // Every file is read by a worker of its own, started from the worker's
@@ -20,8 +22,12 @@ let pending = null;  // what was asked for while the worker was busy, done next
 // wasm file (the single file carries it inline) and hands the compiled module
 // back; every later worker starts from that, so nothing is fetched again.
 const workerUrl = URL.createObjectURL(new Blob([WORKER_SCRIPT], { type: 'text/javascript' }));
+/** @type {string | WebAssembly.Module} */
 let wasm = new URL('d88cut-core.wasm', document.baseURI).href;
+/** @typedef {{ client: WorkerClient, ready: Promise<void> }} CoreWorker */
+/** @type {CoreWorker | null} */
 let spare = null;  // the worker started for the next file
+/** @type {CoreWorker | null} */
 let busy = null;  // the worker given the file shown or its comparison, until it is done
 
 // A worker whose core cannot start is ended; while the page loads, that
@@ -125,6 +131,7 @@ function dropCurrent() {
   page.shown = {};
 }
 
+/** @returns {import('./state.js').Current} */
 function failed(name) {
   return { name, result: { status: 'failed', tables: null, files: [] }, urls: { files: [] }, objectUrls: [] };
 }

@@ -2,6 +2,33 @@
 // tells tests and styles: loading, ready, working, done or error.
 import { preferredLanguage } from './i18n.js';
 
+/** @typedef {import('../core/WebApi').CompareResult} CompareResult */
+/** @typedef {import('../core/WebApi').ReadResult} ReadResult */
+/** @typedef {import('../core/WebApi').Tables} Tables */
+/** @typedef {import('../core/WebApi').ZipAnswer} ZipAnswer */
+/** @typedef {{ name: string, url: string }} Link */
+// What the page holds of a file that failed, or of its comparison.
+/** @typedef {Omit<Partial<ReadResult>, 'status'> & { status: 'failed' }} FailedRead */
+/** @typedef {Omit<Partial<CompareResult>, 'status'> & { status: 'failed' }} FailedComparison */
+// What the page adds to a file's result: its hashes, whether its report was
+// left out of the zip, and its map models as parsed.
+/** @typedef {{ hashed?: Tables | null, reportLeftOut?: ZipAnswer['reportLeftOut'], models?: object[] }} Taken */
+
+/**
+ * @typedef {object} Current
+ * @property {string} name
+ * @property {File} [file]
+ * @property {((ReadResult | FailedRead) & Taken) | null} result
+ * @property {{ files: Link[], zip?: Link, diskFiles?: Map<string, string>[] }} urls
+ * @property {string[]} objectUrls
+ * @property {object} [view]
+ * @property {{ name: string, result: CompareResult | FailedComparison | null, view: object | null } | null} [compare]
+ * @property {string} [ownState]  the state to go back to from the comparison
+ * @property {boolean} [linksReady]
+ * @property {boolean} [zipped]
+ * @property {boolean} [mapDrawn]
+ */
+
 export const $ = (id) => document.getElementById(id);
 
 export const page = {
@@ -13,6 +40,7 @@ export const page = {
   // sector chosen and the cut picked; and the comparison with another image,
   // if one was chosen (compare: its name, the worker's result, its view).
   // Nothing of a file is kept once the next is chosen.
+  /** @type {Current | null} */
   current: null,
   chosenAt: 0,
   shown: {},  // what the page shows now: the file, disk and language of the map and tables
@@ -29,6 +57,7 @@ export const shownView = () => page.current?.compare?.view ?? page.current?.view
 
 // The map model of disk, of the file or of the comparison, parsed the first
 // time it is shown.
+/** @param {{ maps?: Uint8Array[], models?: object[] }} [result] */
 export function modelOf(disk, result = page.current.result) {
   result.models ??= [];
   result.models[disk] ??= JSON.parse(new TextDecoder().decode(result.maps[disk]));

@@ -12,6 +12,11 @@
 import { zipSync } from 'fflate';
 import { compileCore, instantiateCore } from './core.js';
 
+/** @typedef {import('../core/WebApi').Core} Core */
+/** @typedef {import('../core/WebApi').Tables} Tables */
+/** @typedef {import('../core/WebApi').WorkerMethods} WorkerMethods */
+
+/** @type {Core} */
 let core = null;
 // What a file's zip is made of, from its read on: its name, its cuts' and
 // its files' bytes, and from its hash on the JSON report and its size.
@@ -45,6 +50,7 @@ function fileSystemRows(fs) {
 
 // The rows of the page's tables, field by field as the core's JSON gives
 // them; the tracks' own entries stay here, only their number goes.
+/** @returns {Tables | null} */
 function tables(outline) {
   if (!outline) return null;
   const [image] = JSON.parse(outline).images;
@@ -95,8 +101,15 @@ function zip(result, imageName) {
 }
 
 // An answer's buffers, handed over to the page rather than copied.
+/** @type {WeakMap<object, Transferable[]>} */
 const handedOver = new WeakMap();
 
+/**
+ * @template {object} T
+ * @param {T} value
+ * @param {Transferable[]} buffers
+ * @returns {T}
+ */
 function handOver(value, buffers) {
   handedOver.set(value, buffers);
   return value;
@@ -126,6 +139,7 @@ function summary(report, maps) {
   };
 }
 
+/** @type {WorkerMethods} */
 const methods = {
   // Makes the core ready from the served wasm file's URL, or from the module
   // an earlier worker compiled; answers the compiled module, for the next.

@@ -4,12 +4,20 @@
 // error answer, a worker that broke (an error it did not catch, a message
 // it could not take) and a worker ended, which also fail every request
 // made of it later. A request is answered only by the worker it was made of.
+/** @typedef {import('../core/WebApi').WorkerMethods} WorkerMethods */
 
 // How every request of a worker fails.
 export class WorkerError extends Error {}
 
+/** @type {(keyof WorkerMethods)[]} */
 const methods = ['start', 'read', 'hash', 'zip', 'compare'];
 
+/**
+ * @typedef {{ [M in keyof WorkerMethods]: (...args: Parameters<WorkerMethods[M]>) => Promise<Awaited<ReturnType<WorkerMethods[M]>>> }
+ *   & { end(): void, readonly ended: boolean }} WorkerClient
+ */
+
+/** @returns {WorkerClient} */
 export function workerClient(url) {
   const worker = new Worker(url);
   const waiting = new Map();  // id to the request's {resolve, reject}
@@ -51,5 +59,5 @@ export function workerClient(url) {
     },
   };
   for (const method of methods) client[method] = (...args) => request(method, args);
-  return client;
+  return /** @type {WorkerClient} */ (client);
 }
