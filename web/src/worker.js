@@ -4,30 +4,23 @@
 // file needed (a wasm module's memory only grows) goes with its worker at
 // once.
 //
-// The whole report stays here: the page gets only what it shows, the
-// tables' fields, the files, each disk's map model and the zip, and the
-// image's bytes back, to show any sector's from. A file is answered with a
-// result, then the tables again with the hashes, then for a file it cut the
-// zip (the JSON report in it, written only then), then the end; any failure on the way is answered with an
-// error, then the end.
+// The page calls the methods of the table at the end (see workerClient.js):
+// start, then read, hash and zip for a file, or compare for two. The whole
+// report stays here: the page gets only what it shows, the tables' fields,
+// the files, each disk's map model and the zip, and the image's bytes back,
+// to show any sector's from.
 import { zipSync } from 'fflate';
 import { compileCore, instantiateCore } from './core.js';
 
-let core = null;
+/** @typedef {import('../core/WebApi').Core} Core */
+/** @typedef {import('../core/WebApi').Tables} Tables */
+/** @typedef {import('../core/WebApi').WorkerMethods} WorkerMethods */
 
-// Makes the core ready and tells the page, handing it the compiled module
-// for the next worker.
-async function start(source) {
-  try {
-    const wasm = await compileCore(source);
-    const instance = await instantiateCore(wasm);
-    self.postMessage({ type: 'ready', wasm });
-    return instance;
-  } catch (error) {
-    self.postMessage({ type: 'failed', message: String(error) });
-    throw error;
-  }
-}
+/** @type {Core} */
+let core = null;
+// What a file's zip is made of, from its read on: its name, its cuts' and
+// its files' bytes, and from its hash on the JSON report and its size.
+let kept = null;
 
 function zipName(imageName) {
   const base = imageName.replace(/\.[^.]*$/, '') || 'image';
@@ -57,6 +50,7 @@ function fileSystemRows(fs) {
 
 // The rows of the page's tables, field by field as the core's JSON gives
 // them; the tracks' own entries stay here, only their number goes.
+/** @returns {Tables | null} */
 function tables(outline) {
   if (!outline) return null;
   const [image] = JSON.parse(outline).images;
@@ -106,59 +100,19 @@ function zip(result, imageName) {
   return { name: zipName(imageName), bytes: zipSync(entries) };
 }
 
-// A test can ask for a failure at one stage of one file (see main.js); no
-// request of the page itself names one.
-function failAt(stage, fault) {
-  if (fault === stage) throw new Error(`failure asked for at ${stage}`);
-}
+// An answer's buffers, handed over to the page rather than copied.
+/** @type {WeakMap<object, Transferable[]>} */
+const handedOver = new WeakMap();
 
-async function handle({ file, fault }) {
-  const post = (message, transfer) => self.postMessage(message, transfer ?? []);
-  const instance = await core;
-  const maxImageSize = instance.maxImageSize();
-  const refuse = (status) =>
-    post({ type: 'result', result: { status, maxImageSize, tables: null, files: [], diskFiles: [] } });
-  // A file too large for the core is refused before its bytes are read.
-  if (file.size > maxImageSize) return refuse('too_large');
-  let bytes;
-  try {
-    bytes = new Uint8Array(await file.arrayBuffer());
-  } catch {
-    return refuse('unreadable');
-  }
-  const started = performance.now();
-  failAt('core', fault);
-  const answer = instance.readImage(bytes, file.name);
-  const coreTime = performance.now() - started;
-
-  const { status, files, diskFiles, maps } = answer;
-  failAt('map', fault);
-  const result = {
-    status,
-    maxImageSize,
-    tables: tables(answer.outline),
-    files,
-    diskFiles,
-    // Each disk's map model, JSON as UTF-8 bytes, parsed by the page for
-    // the disk it shows.
-    maps,
-    image: bytes.buffer,
-    coreTime,
-  };
-  bytes = null;
-  // The files are copied, not handed over: the zip is made from the same
-  // bytes afterwards. The image and the maps are handed over.
-  post({ type: 'result', result }, [result.image, ...maps.map((map) => map.buffer)]);
-  if (status !== 'done' && status !== 'nothing_to_cut') return;
-  // The hashes and the JSON report are made once the page has what it shows.
-  const { outline, report, reportSize } = instance.takeReport();
-  post({ type: 'hashes', tables: tables(outline) });
-  if (status !== 'done') return;
-  failAt('zip', fault);
-  const archive = zip({ files, diskFiles, report }, file.name);
-  // Set when the report is left out of the zip: its size and the limit.
-  const reportLeftOut = report ? null : { size: reportSize, limit: instance.reportLimit() };
-  post({ type: 'zip', zip: archive, reportLeftOut }, [archive.bytes.buffer]);
+/**
+ * @template {object} T
+ * @param {T} value
+ * @param {Transferable[]} buffers
+ * @returns {T}
+ */
+function handOver(value, buffers) {
+  handedOver.set(value, buffers);
+  return value;
 }
 
 // What the page's summary of a comparison shows, field by field as d88diff
@@ -185,40 +139,89 @@ function summary(report, maps) {
   };
 }
 
-// Compares the file with the other one: answered with a result, or an
-// error, then the end. A side that cannot be read is named, "a" or "b".
-async function compare({ file, other, fault }) {
-  const post = (message, transfer) => self.postMessage(message, transfer ?? []);
-  const instance = await core;
-  const maxImageSize = instance.maxImageSize();
-  const refuse = (status, side) => post({ type: 'compared', result: { status, side, maxImageSize, maps: [] } });
-  const bytes = [];
-  for (const [i, f] of [file, other].entries()) {
-    if (f.size > maxImageSize) return refuse('too_large', 'ab'[i]);
-    try {
-      bytes.push(new Uint8Array(await f.arrayBuffer()));
-    } catch {
-      return refuse('unreadable', 'ab'[i]);
-    }
-  }
-  const started = performance.now();
-  failAt('core', fault);
-  const { status, side, report, maps } = instance.compareImages(bytes[0], file.name, bytes[1], other.name);
-  const coreTime = performance.now() - started;
-  const result = { status, side, maxImageSize, summary: report && summary(report, maps), maps, coreTime };
-  post({ type: 'compared', result }, maps.map((map) => map.buffer));
-}
+/** @type {WorkerMethods} */
+const methods = {
+  // Makes the core ready from the served wasm file's URL, or from the module
+  // an earlier worker compiled; answers the compiled module, for the next.
+  async start(source) {
+    const wasm = await compileCore(source);
+    core = await instantiateCore(wasm);
+    return wasm;
+  },
 
-// The page's first message starts the core; the second is the file, or the
-// two files to compare.
-self.onmessage = ({ data }) => {
-  if (data.type === 'start') {
-    core = start(data.wasm);
-    // A core that did not start fails the file too, in handle.
-    core.catch(() => {});
-    return;
+  // Reads one file for the page to show it. A file too large for the core
+  // is refused before its bytes are read.
+  async read(file) {
+    const maxImageSize = core.maxImageSize();
+    const refuse = (status) => ({ status, maxImageSize, tables: null, files: [], diskFiles: [] });
+    if (file.size > maxImageSize) return refuse('too_large');
+    let bytes;
+    try {
+      bytes = new Uint8Array(await file.arrayBuffer());
+    } catch {
+      return refuse('unreadable');
+    }
+    const started = performance.now();
+    const { status, outline, files, diskFiles, maps } = core.readImage(bytes, file.name);
+    const coreTime = performance.now() - started;
+    // Each disk's map model is JSON as UTF-8 bytes, parsed by the page for
+    // the disk it shows.
+    const result = { status, maxImageSize, tables: tables(outline), files, diskFiles, maps, image: bytes.buffer, coreTime };
+    kept = { name: file.name, files, diskFiles };
+    // The files are copied, not handed over: the zip is made from the same
+    // bytes afterwards. The image and the maps are handed over.
+    return handOver(result, [result.image, ...maps.map((map) => map.buffer)]);
+  },
+
+  // The tables again, with the hashes, for a file read done or with nothing
+  // to cut; the JSON report is written with them, once the page has what
+  // it shows.
+  hash() {
+    const { outline, report, reportSize } = core.takeReport();
+    Object.assign(kept, { report, reportSize });
+    return tables(outline);
+  },
+
+  // The zip of a file read done and hashed, and, when the report is left
+  // out of it, the report's size and the limit.
+  zip() {
+    const { name, files, diskFiles, report, reportSize } = kept;
+    kept = null;
+    const archive = zip({ files, diskFiles, report }, name);
+    const reportLeftOut = report ? null : { size: reportSize, limit: core.reportLimit() };
+    return handOver({ zip: archive, reportLeftOut }, [archive.bytes.buffer]);
+  },
+
+  // Compares the file with the other one. A side that cannot be read is
+  // named, "a" or "b".
+  async compare(file, other) {
+    const maxImageSize = core.maxImageSize();
+    const refuse = (status, side) => ({ status, side, maxImageSize, maps: [] });
+    const bytes = [];
+    for (const [i, f] of [file, other].entries()) {
+      if (f.size > maxImageSize) return refuse('too_large', 'ab'[i]);
+      try {
+        bytes.push(new Uint8Array(await f.arrayBuffer()));
+      } catch {
+        return refuse('unreadable', 'ab'[i]);
+      }
+    }
+    const started = performance.now();
+    const { status, side, report, maps } = core.compareImages(bytes[0], file.name, bytes[1], other.name);
+    const coreTime = performance.now() - started;
+    const result = { status, side, maxImageSize, summary: report && summary(report, maps), maps, coreTime };
+    return handOver(result, maps.map((map) => map.buffer));
+  },
+};
+
+// Every request of the page is answered once: with its method's value, or,
+// whatever failed on the way, with the error.
+self.onmessage = async ({ data: { id, method, args } }) => {
+  try {
+    if (!Object.hasOwn(methods, method)) throw new Error(`the worker has no method ${method}`);
+    const value = await methods[method](...args);
+    self.postMessage({ id, value }, handedOver.get(value) ?? []);
+  } catch (error) {
+    self.postMessage({ id, error: String(error) });
   }
-  (data.other ? compare : handle)(data)
-    .catch((error) => self.postMessage({ type: 'error', message: String(error) }))
-    .finally(() => self.postMessage({ type: 'end' }));
 };

@@ -1,0 +1,232 @@
+// The types of the core's answers, the embind functions of WebApi.h as
+// WebApi.cpp builds them, and of the worker's answers to the page
+// (web/src/worker.js), which are made of them. The page's modules refer to
+// them in JSDoc, e.g. @typedef {import('../core/WebApi').ReadResult}.
+
+// ---- The core: what createCore's instance offers ----
+
+// readImage's status: "done", or why no file was cut.
+export type ReadStatus = 'done' | 'empty' | 'too_large' | 'no_disk' | 'cannot_read' | 'nothing_to_cut';
+
+// compareImages' status: "done", or why an image could not be read.
+export type CompareStatus = 'done' | 'empty' | 'too_large' | 'no_disk' | 'cannot_read';
+
+// A file as d88cut writes it.
+export interface CutFile {
+  name: string;
+  bytes: Uint8Array;
+}
+
+// A disk's file system as d88cut --files --disk N writes it: its files at
+// their relative paths, in the listing's order, and every directory it makes.
+export interface DiskFiles {
+  files: { path: string; bytes: Uint8Array }[];
+  directories: string[];
+}
+
+export interface ReadImageAnswer {
+  status: ReadStatus;
+  // For done and nothing_to_cut: d88info --json's document without the
+  // hashes and the lists of sectors; else null.
+  outline: string | null;
+  // One per disk: its map model (report/MapJson.h) as JSON, UTF-8 bytes;
+  // empty unless done or nothing_to_cut.
+  maps: Uint8Array[];
+  // Empty unless done.
+  files: CutFile[];
+  // One per disk, null for a disk without a file system; empty unless done.
+  diskFiles: (DiskFiles | null)[];
+}
+
+export interface TakeReportAnswer {
+  // readImage's outline with the hashes, or null when no image was read.
+  outline: string | null;
+  // d88info --json's whole document as UTF-8 bytes, or null when there is
+  // none or it passes reportLimit().
+  report: Uint8Array | null;
+  // The whole document's size in bytes, 0 when there is none.
+  reportSize: number;
+}
+
+export interface CompareImagesAnswer {
+  status: CompareStatus;
+  // The image that could not be read, null when done.
+  side: 'a' | 'b' | null;
+  // When done, d88diff --json's document, else null.
+  report: string | null;
+  // When done, one per disk of the comparison: its difference map
+  // (report/DiffMapJson.h) as JSON, UTF-8 bytes; else empty.
+  maps: Uint8Array[];
+}
+
+export interface Core {
+  maxImageSize(): number;
+  reportLimit(): number;
+  readImage(bytes: Uint8Array, name: string): ReadImageAnswer;
+  takeReport(): TakeReportAnswer;
+  compareImages(bytesA: Uint8Array, nameA: string, bytesB: Uint8Array, nameB: string): CompareImagesAnswer;
+}
+
+// ---- The fields of d88info's and d88diff's JSON the page's tables show ----
+
+// Bytes of the image as the report gives them.
+export interface Text {
+  hex: string;
+  text: string;
+}
+
+export interface Hashes {
+  size: number;
+  crc32: string;
+  md5: string;
+  sha1: string;
+}
+
+// A sector address, and for a cut's first unread sector why it was not read.
+export interface FirstUnread {
+  track: number;
+  c: number;
+  h: number;
+  r: number;
+  n: number;
+  reason: 'track_absent' | 'sector_not_found' | 'sector_short' | 'data_cut_short' | 'read_error';
+  data_size?: number;
+  data_present?: number;
+}
+
+export interface CutRow {
+  name: string;
+  length: number;
+  outcome: 'whole' | 'short' | 'not_written';
+  bytes_read: number;
+  first_unread: FirstUnread | null;
+  // Once hashed; null for a cut that writes no file.
+  hashes?: Hashes | null;
+}
+
+export interface FileRow {
+  // The name as stored, NAME.EXT.
+  stored: string;
+  output_name: string;
+  size: number | null;
+  length: number;
+  type: string;
+  outcome: 'whole' | 'short';
+  reason: string | null;
+  bytes_read: number;
+  first_unread: FirstUnread | null;
+  hashes?: Hashes;
+}
+
+export interface FileSystemRows {
+  type: 'fat12' | 'n88_basic' | 'hu_basic';
+  geometry: { cylinders: number; heads: number; sectors_per_track: number; sector_size: number };
+  cluster_size: number;
+  clusters: number;
+  clusters_in_use: number;
+  clusters_free: number;
+  listing: 'whole' | 'sector_unreadable' | 'directory_chain_broken';
+  files: FileRow[];
+}
+
+export interface DiskRow {
+  index: number;
+  name: string;
+  offset: number;
+  size_field: number;
+  media_type: number;
+  present_tracks: number;
+  file_system: FileSystemRows | null;
+  // Once hashed.
+  hashes?: Hashes;
+  content_sha1?: string;
+}
+
+// The rows of the page's tables, from an outline.
+export interface Tables {
+  // Once hashed.
+  hashes?: Hashes;
+  disks: DiskRow[];
+  cuts: CutRow[];
+}
+
+// A comparison's summary: d88diff --json's fields, with each disk's sectors
+// counted by state as its difference map counts them.
+export interface Summary {
+  differs: boolean;
+  disks: {
+    index: number;
+    in_a: boolean;
+    in_b: boolean;
+    // The name's sides are the image's bytes; the others', numbers.
+    header: { field: 'name' | 'write_protect' | 'media_type' | 'size_field'; a: number | Text; b: number | Text }[];
+    tracks_only_in_a: number[];
+    tracks_only_in_b: number[];
+    // By state code; null unless both images hold the disk.
+    counts: Record<string, number> | null;
+  }[];
+  cuts: {
+    name: string;
+    a: { outcome: CutRow['outcome']; bytes_read: number };
+    b: { outcome: CutRow['outcome']; bytes_read: number };
+    differing_bytes: number;
+    first_offset: number;
+  }[];
+  files: {
+    disk: number;
+    output_name: string;
+    state: 'only_in_a' | 'only_in_b' | 'data_differs';
+    size_a: number | null;
+    size_b: number | null;
+    differing_bytes: number;
+    first_offset: number;
+  }[];
+}
+
+// ---- The worker's answers ----
+
+// read's answer. A file too large for the core, or that could not be read
+// from the disk, is refused: then only status, maxImageSize and the empty
+// tables, files and diskFiles are there.
+export interface ReadResult {
+  status: ReadStatus | 'unreadable';
+  maxImageSize: number;
+  tables: Tables | null;
+  files: CutFile[];
+  diskFiles: (DiskFiles | null)[];
+  maps?: Uint8Array[];
+  // The image file's bytes, to show any sector's from.
+  image?: ArrayBuffer;
+  // The core's time for readImage, in ms.
+  coreTime?: number;
+}
+
+// zip's answer: the cuts, the files and the JSON report in one zip; when
+// the report is left out, its size and the limit it passed.
+export interface ZipAnswer {
+  zip: { name: string; bytes: Uint8Array };
+  reportLeftOut: { size: number; limit: number } | null;
+}
+
+// compare's answer. Refused as read's is: then no summary and no coreTime.
+export interface CompareResult {
+  status: CompareStatus | 'unreadable';
+  side: 'a' | 'b' | null;
+  maxImageSize: number;
+  summary?: Summary | null;
+  maps: Uint8Array[];
+  coreTime?: number;
+}
+
+// The worker's methods, each a request of the page answered once.
+export interface WorkerMethods {
+  // source: the served wasm file's URL, or the module an earlier worker
+  // compiled; answers the compiled module.
+  start(source: string | WebAssembly.Module): Promise<WebAssembly.Module>;
+  read(file: File): Promise<ReadResult>;
+  // The tables again, with the hashes; after a read done or with nothing to cut.
+  hash(): Tables | null;
+  // After a read done, and its hash.
+  zip(): ZipAnswer;
+  compare(file: File, other: File): Promise<CompareResult>;
+}

@@ -1,0 +1,107 @@
+// The page in headless Chromium against the native programs: the served
+// page's size and first view, every file it gives out for an image equal to
+// what d88cut writes and its report to what d88info --json says, the cut
+// table's reasons, an image dropped, and the single file from file://.
+import assert from 'node:assert/strict';
+import { readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { gzipSync } from 'node:zlib';
+import { describe, test } from 'node:test';
+import { choose, openPage, waitForState } from './browser.mjs';
+import { nativeJson, siteDir, workDir } from './native.mjs';
+import { browser, checkDone, cutRows, images, links, reportRows, server, setUp } from './shared.mjs';
+
+setUp('image');
+
+describe('the served page', () => {
+  // The reader, the file systems, the map, the hashes and the comparison of
+  // two images, fetched before the page can read an image: 112 KB, gzipped.
+  test('is under 120 KB gzipped', () => {
+    const files = readdirSync(siteDir).filter((name) => name !== 'd88cut.html');
+    assert.deepEqual(files.sort(), ['d88cut-core.wasm', 'd88cut.js', 'index.html']);
+    const total = files.reduce((sum, name) => sum + gzipSync(readFileSync(join(siteDir, name)), { level: 9 }).length, 0);
+    assert.ok(total < 120 * 1000, `${total} bytes gzipped`);
+  });
+
+  test('has one file input until an image is shown, and is reached by the keyboard', async () => {
+    const { page, problems } = await openPage(browser, server.url);
+    // The second, to compare with, is hidden.
+    assert.deepEqual(await page.$$eval('input[type=file]', (inputs) => inputs.map((node) => node.checkVisibility())), [true, false]);
+    for (let i = 0; i < 5 && !(await page.evaluate(() => document.activeElement?.type === 'file')); i++) {
+      await page.keyboard.press('Tab');
+    }
+    assert.equal(await page.evaluate(() => document.activeElement?.type), 'file');
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  for (const which of ['sample', 'damaged']) {
+    test(`gives the ${which} image's files as d88cut writes them, and its report as d88info does`, async () => {
+      const { page, problems, lateRequests } = await openPage(browser, server.url);
+      assert.equal(await choose(page, images[which]), 'done');
+      await checkDone(page, images[which]);
+      if (which === 'sample') {
+        // At the size of a common laptop screen, a sector chosen.
+        await page.setViewport({ width: 1280, height: 900 });
+        await (await page.$('[data-role=map] [data-track="40"][data-r="12"]')).click();
+        await page.waitForSelector('[data-role=sector-view][data-offset] pre');
+        // The click scrolled the window to the cell; the map scrolls in its box.
+        await page.evaluate(() => window.scrollTo(0, 0));
+        const shot = join(workDir, 'done.png');
+        await page.screenshot({ path: shot });
+        console.log(`screenshot of the done state, a sector chosen: ${shot}`);
+      }
+      assert.deepEqual(problems, []);
+      assert.deepEqual(lateRequests, [], 'nothing fetched after the page loaded');
+      await page.close();
+    });
+  }
+
+  test('shows why each cut stopped as d88info reports it', async () => {
+    const { page, problems } = await openPage(browser, server.url);
+    // PROG's first unread sector in each image, as the page words it.
+    const cases = [
+      ['whole', ''],
+      ['trackAbsent', 'track 3 C 1 H 1 R 1 N 1 (track absent)'],
+      ['sectorNotFound', 'track 3 C 1 H 1 R 5 N 1 (sector not found)'],
+      ['sectorShort', 'track 3 C 1 H 1 R 5 N 1 (sector holds only 100 bytes)'],
+      ['dataCutShort', "track 3 C 1 H 1 R 5 N 1 (the image ends after 50 of the sector's 256 bytes)"],
+    ];
+    for (const [which, prog] of cases) {
+      const image = images.stops[which];
+      assert.equal(await choose(page, image), 'done', which);
+      assert.deepEqual(await cutRows(page), reportRows(nativeJson(image)), which);
+      assert.equal(await page.$eval('#cuts tr[data-name=PROG] td:last-child', (td) => td.textContent), prog, which);
+    }
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test('takes an image dropped on the drop zone', async () => {
+    const { page, problems } = await openPage(browser, server.url);
+    const zone = await (await page.$('#drop')).boundingBox();
+    const at = { x: zone.x + zone.width / 2, y: zone.y + zone.height / 2 };
+    const data = { items: [], files: [images.sample], dragOperationsMask: 1 };
+    const session = await page.createCDPSession();
+    for (const type of ['dragEnter', 'dragOver', 'drop']) {
+      await session.send('Input.dispatchDragEvent', { type, ...at, data });
+    }
+    assert.equal(await waitForState(page, ['done', 'error']), 'done');
+    assert.equal((await links(page)).names.length, 19);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+});
+
+describe('the single file', () => {
+  test('works from file:// with the worker and the wasm inline', async () => {
+    const url = `file://${join(siteDir, 'd88cut.html')}`;
+    const { page, problems, lateRequests } = await openPage(browser, url);
+    assert.equal(await choose(page, images.text), 'error');
+    assert.equal(await choose(page, images.damaged), 'done');
+    await checkDone(page, images.damaged);
+    assert.deepEqual(problems, []);
+    assert.deepEqual(lateRequests, []);
+    await page.close();
+  });
+});

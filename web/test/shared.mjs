@@ -1,0 +1,218 @@
+// What the page tests share: each test file's browser and images, the
+// failures a test makes the worker answer, and the readers of what the page
+// shows and gives out, held against the native programs.
+import assert from 'node:assert/strict';
+import { rmSync } from 'node:fs';
+import { join } from 'node:path';
+import { unzipSync } from 'fflate';
+import { after, before } from 'node:test';
+import { downloads, launch, serve } from './browser.mjs';
+import { makeImages, nativeCut, nativeFiles, nativeJson, siteDir, workDir } from './native.mjs';
+
+// The test file's images, the built site served, and a browser whose
+// profile and downloads lie in the file's own folder of workDir, dir; and
+// download, which takes a link's download (see browser.mjs). Set by setUp
+// before the file's tests.
+export let dir;
+export let images;
+export let server;
+export let browser;
+export let download;
+
+// Makes them afresh for the test file's tests, area naming its folder.
+export function setUp(area) {
+  before(async () => {
+    dir = join(workDir, area);
+    rmSync(dir, { recursive: true, force: true });
+    images = makeImages();
+    server = await serve(siteDir);
+    browser = await launch(dir);
+    download = await downloads(browser, join(dir, 'downloads'));
+  });
+  after(async () => {
+    await browser?.close();
+    server?.close();
+  });
+}
+
+// Makes the worker fail the page's next request of method (start, read,
+// hash, zip or compare): on its way the request is renamed to a method the
+// worker does not have, which the worker answers on its one error path.
+// The page itself has no way to ask for a failure. window.failing.ended
+// tells once the page has ended the worker made to fail.
+export function failNext(page, method) {
+  return page.evaluate((name) => {
+    if (!window.failing) {
+      window.failing = {};
+      const { postMessage, terminate } = Worker.prototype;
+      Worker.prototype.postMessage = function (message, ...rest) {
+        if (message?.method !== window.failing.method) return postMessage.call(this, message, ...rest);
+        Object.assign(window.failing, { method: null, worker: this });
+        return postMessage.call(this, { ...message, method: `${message.method}, made to fail` }, ...rest);
+      };
+      Worker.prototype.terminate = function () {
+        if (this === window.failing.worker) window.failing.ended = true;
+        return terminate.call(this);
+      };
+    }
+    Object.assign(window.failing, { method: name, worker: null, ended: false });
+  }, method);
+}
+
+// The page's links: the files, then the zip.
+export async function links(page) {
+  const anchors = await page.$$('#downloads a[download]');
+  const names = await Promise.all(anchors.map((a) => a.evaluate((node) => node.download)));
+  const zipAt = names.findIndex((name) => name.endsWith('.zip'));
+  assert.ok(zipAt >= 0, `a zip link among ${names}`);
+  return {
+    files: anchors.filter((_, i) => i !== zipAt),
+    names: names.filter((_, i) => i !== zipAt),
+    zip: anchors[zipAt],
+  };
+}
+
+export function assertSameFiles(actual, expected, where) {
+  assert.deepEqual([...actual.keys()], [...expected.keys()], `${where}: file names in d88cut's order`);
+  for (const [name, bytes] of expected) {
+    assert.ok(Buffer.from(actual.get(name)).equals(bytes), `${where}: ${name} differs from d88cut's`);
+  }
+}
+
+// What the page's JSON and d88info --json must agree on: everything but the
+// image's name, which is a path for one and a file name for the other. The
+// hashes too: the page's come from its own hashing libraries.
+function comparable(document) {
+  const { name, path, ...image } = document.images[0];
+  return { format_version: document.format_version, version: document.version, image };
+}
+
+// The cut table's rows: name, outcome and the code of the first unread
+// sector's reason, as the page shows them and as a report gives them.
+export function cutRows(page) {
+  return page.$$eval('#cuts tr[data-role=cut]', (trs) =>
+    trs.map((tr) => [tr.dataset.name, tr.dataset.outcome, tr.querySelector('td[data-reason]')?.dataset.reason ?? null]),
+  );
+}
+
+export function reportRows(document) {
+  return document.images[0].cuts.map((cut) => [cut.name, cut.outcome, cut.first_unread?.reason ?? null]);
+}
+
+// The hash table's rows as the page shows them: what each is of, then size,
+// CRC32, MD5 and SHA-1.
+export function hashRows(page) {
+  return page.$$eval('#hashes tr[data-of]', (trs) => trs.map((tr) => [tr.dataset.of, ...[...tr.cells].slice(1).map((td) => td.textContent)]));
+}
+
+// The rows d88info's hashes make, with the disk shown: the image, every disk
+// and its content, disk 0's cuts written, the files of the disk shown.
+export function nativeHashRows(document, shown) {
+  const [image] = document.images;
+  const row = (of, h) => [of, String(h.size ?? ''), h.crc32 ?? '', h.md5 ?? '', h.sha1];
+  const rows = [row('image', image.hashes)];
+  for (const disk of image.disks) rows.push(row(`disk:${disk.index}`, disk.hashes), row(`content:${disk.index}`, { sha1: disk.content_sha1 }));
+  if (shown === 0) for (const cut of image.cuts) if (cut.hashes) rows.push(row(`cut:${cut.name}`, cut.hashes));
+  for (const file of image.disks[shown].file_system?.files ?? []) rows.push(row(`file:${shown}:${file.output_name}`, file.hashes));
+  return rows;
+}
+
+export const statusText = (page) => page.$eval('#status', (node) => node.textContent);
+
+// Where the zip holds a disk's files: disk 0's below files/, another's
+// below files-diskN/.
+const filesFolder = (disk) => (disk === 0 ? 'files' : `files-disk${disk}`);
+
+// The file table's rows: the output names, and each row's link.
+async function fileRows(page) {
+  const rows = await page.$$('#fs-files [data-role=file]');
+  return Promise.all(rows.map(async (row) => ({ name: await row.evaluate((tr) => tr.dataset.name), link: await row.$('a[download]') })));
+}
+
+// Everything the page gives out for image: each cut on its link and each
+// file of every disk's file system on its row's link as d88cut (--files
+// --disk N) writes them, all of them in the zip with the JSON report as
+// d88info --json writes it; the cut table and the map as the report has
+// them.
+export async function checkDone(page, image) {
+  const expected = nativeCut(image);
+  const { files, names, zip } = await links(page);
+  assert.deepEqual(names, [...expected.keys()]);
+
+  const downloaded = new Map();
+  for (const anchor of files) {
+    const { name, bytes } = await download(anchor);
+    downloaded.set(name, bytes);
+  }
+  assertSameFiles(downloaded, expected, 'downloaded files');
+
+  const zipped = await download(zip);
+  assert.match(zipped.name, /\.zip$/);
+  const entries = new Map(Object.entries(unzipSync(zipped.bytes)));
+  const report = entries.get('report.json');
+  assert.ok(report, 'the zip holds report.json');
+  entries.delete('report.json');
+  const json = JSON.parse(Buffer.from(report).toString('utf8'));
+  const native = nativeJson(image);
+  assert.deepEqual(comparable(json), comparable(native));
+
+  const { disks } = json.images[0];
+  for (const disk of disks) {
+    const folder = `${filesFolder(disk.index)}/`;
+    const inFolder = new Map([...entries].filter(([path]) => path.startsWith(folder)));
+    for (const path of inFolder.keys()) entries.delete(path);
+    if (!disk.file_system) {
+      assert.equal(inFolder.size, 0, `disk ${disk.index}: nothing in ${folder}`);
+      continue;
+    }
+    // The files, in the zip and on their links; the directories are entries
+    // of their own.
+    const written = nativeFiles(image, disk.index);
+    const zippedFiles = new Map([...inFolder].filter(([path]) => !path.endsWith('/')).map(([path, bytes]) => [path.slice(folder.length), bytes]));
+    assertSameFiles(zippedFiles, written, `disk ${disk.index}'s files in the zip`);
+    if (disks.length > 1) await page.select('#disk', String(disk.index));
+    const rows = await fileRows(page);
+    assert.deepEqual(rows.map((row) => row.name), [...written.keys()], `disk ${disk.index}: the file table`);
+    const linked = new Map();
+    for (const { name, link } of rows) linked.set(name, (await download(link)).bytes);
+    assertSameFiles(linked, written, `disk ${disk.index}'s files on their links`);
+  }
+  for (const disk of disks) {
+    if (disks.length > 1) await page.select('#disk', String(disk.index));
+    assert.deepEqual(await hashRows(page), nativeHashRows(native, disk.index), `disk ${disk.index}: the hash table`);
+  }
+  if (disks.length > 1) await page.select('#disk', '0');
+  assertSameFiles(entries, expected, 'cuts in the zip');
+
+  // The cut table shows each cut's outcome and reason as the report gives them.
+  assert.deepEqual(await cutRows(page), reportRows(json));
+  // The map is one <svg>, a cell for every sector listed and every missing one.
+  const cells = disks[0].tracks.reduce((sum, t) => sum + (t.sectors?.length ?? 0) + (t.missing_sectors?.length ?? 0), 0);
+  assert.equal(await page.$$eval('[data-role=map] svg', (svgs) => svgs.length), 1);
+  assert.equal(await page.$$eval('[data-role=map] svg [data-track]', (nodes) => nodes.length), cells);
+}
+
+// What the details pane shows: its sector's offset and size, the dump's
+// bytes and text, and its facts by their English names.
+export function readPane() {
+  const pane = document.querySelector('[data-role=sector-view]');
+  const dump = pane.querySelector('pre')?.textContent ?? null;
+  return {
+    offset: pane.dataset.offset === undefined ? null : Number(pane.dataset.offset),
+    size: pane.dataset.size === undefined ? null : Number(pane.dataset.size),
+    dump,
+    text: pane.textContent,
+    facts: Object.fromEntries([...pane.querySelectorAll('dt')].map((dt) => [dt.textContent, dt.nextElementSibling.textContent])),
+  };
+}
+
+
+// A cut's sectors as the map's cells name them: track and place in it.
+export function cutCells(disk, cut) {
+  const places = new Map();
+  for (const track of disk.tracks) track.sectors?.forEach((s, i) => places.set(`${track.index}:${s.data_offset}`, i));
+  return cut.sectors.map((s) => `${s.track}:${places.get(`${s.track}:${s.data_offset}`)}`).sort();
+}
+
+export const pickedCells = (page) =>
+  page.$$eval('[data-role=map] svg [data-picked]', (cells) => cells.map((c) => `${c.dataset.track}:${c.dataset.index}`).sort());
