@@ -19,22 +19,22 @@ constexpr CellFill kSlackFill{"e", "fill:#EEEEEE;stroke:#BBBBBB"};
 // Every state: its mark, its name, what puts a sector in it and its fill.
 // The mark of a missing sector is U+00D7, that of a free one U+2013.
 constexpr CellStateInfo kStates[] = {
-    {CellState::Boot, "B", "boot sector", false, nullptr, &kSystemFill},
-    {CellState::Fat, "F", "FAT", false, nullptr, &kSystemFill},
-    {CellState::Directory, "D", "directory", false, nullptr, &kSystemFill},
-    {CellState::Id, "I", "ID sector", false, nullptr, &kSystemFill},
-    {CellState::Reserved, "R", "reserved", false, nullptr, &kSystemFill},
-    {CellState::Free, "\xE2\x80\x93", "free", false, nullptr, &kFreeFill},
-    {CellState::Unowned, "?", "in use by no entry", false, nullptr, &kUnownedFill},
-    {CellState::Slack, "~", "unused end of a last cluster", false, nullptr, &kSlackFill},
-    {CellState::Outside, "", "not the file system's", false, nullptr, nullptr},
-    {CellState::Missing, "\xC3\x97", "missing", true, nullptr, nullptr},
-    {CellState::ShortData, "S", "short data", false, [](const SectorReport& s) { return s.shortData; }, nullptr},
-    {CellState::OtherSizeCode, "N", "other size code", false, [](const SectorReport& s) { return s.otherSizeCode; }, nullptr},
-    {CellState::RepeatedId, "R", "repeated ID", false, [](const SectorReport& s) { return s.repeated(); }, nullptr},
-    {CellState::OtherId, "I", "ID other than the track's C/H", false, [](const SectorReport& s) { return s.otherId; }, nullptr},
-    {CellState::Deleted, "D", "deleted data", false, [](const SectorReport& s) { return s.entry.deleted != 0; }, nullptr},
-    {CellState::Status, "E", "non-zero status", false, [](const SectorReport& s) { return s.entry.status != 0; }, nullptr},
+    {CellState::Boot, "boot", "B", "boot sector", false, nullptr, &kSystemFill},
+    {CellState::Fat, "fat", "F", "FAT", false, nullptr, &kSystemFill},
+    {CellState::Directory, "directory", "D", "directory", false, nullptr, &kSystemFill},
+    {CellState::Id, "id", "I", "ID sector", false, nullptr, &kSystemFill},
+    {CellState::Reserved, "reserved", "R", "reserved", false, nullptr, &kSystemFill},
+    {CellState::Free, "free", "\xE2\x80\x93", "free", false, nullptr, &kFreeFill},
+    {CellState::Unowned, "unowned", "?", "in use by no entry", false, nullptr, &kUnownedFill},
+    {CellState::Slack, "slack", "~", "unused end of a last cluster", false, nullptr, &kSlackFill},
+    {CellState::Outside, "outside", "", "not the file system's", false, nullptr, nullptr},
+    {CellState::Missing, "missing", "\xC3\x97", "missing", true, nullptr, nullptr},
+    {CellState::ShortData, "short_data", "S", "short data", false, [](const SectorReport& s) { return s.shortData; }, nullptr},
+    {CellState::OtherSizeCode, "other_size_code", "N", "other size code", false, [](const SectorReport& s) { return s.otherSizeCode; }, nullptr},
+    {CellState::RepeatedId, "repeated_id", "R", "repeated ID", false, [](const SectorReport& s) { return s.repeated(); }, nullptr},
+    {CellState::OtherId, "other_id", "I", "ID other than the track's C/H", false, [](const SectorReport& s) { return s.otherId; }, nullptr},
+    {CellState::Deleted, "deleted", "D", "deleted data", false, [](const SectorReport& s) { return s.entry.deleted != 0; }, nullptr},
+    {CellState::Status, "status", "E", "non-zero status", false, [](const SectorReport& s) { return s.entry.status != 0; }, nullptr},
 };
 
 // cellStateInfo() takes a state's row at the state's value.

@@ -55,6 +55,7 @@ struct CellFill {
 // fill of a cell in it that no run colours.
 struct CellStateInfo {
     CellState state;
+    const char* code;  // as the page's map documents name it
     const char* mark;  // empty for a state shown by its fill alone
     const char* name;
     bool noSector;                        // the cell stands for a sector that is not there

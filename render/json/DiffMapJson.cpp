@@ -9,6 +9,7 @@
 #include "DiffMapModel.h"
 #include "DiffText.h"
 #include "MapColumnsJson.h"
+#include "MapWords.h"
 #include "ReportWords.h"
 
 namespace d88 {
@@ -18,16 +19,6 @@ using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
 
 // The states table lists them in the enum's order.
 unsigned maskOf(SectorState state) { return 1u << static_cast<unsigned>(state); }
-
-const char* rowKindCode(DiffRowKind kind) {
-    switch (kind) {
-        case DiffRowKind::Both: return "both";
-        case DiffRowKind::OnlyInA: return sectorStateCode(SectorState::OnlyInA);
-        case DiffRowKind::OnlyInB: return sectorStateCode(SectorState::OnlyInB);
-        case DiffRowKind::Neither: return "neither";
-    }
-    return "";
-}
 
 void header(Writer& out, const SectorEntry& e) {
     out.StartArray();

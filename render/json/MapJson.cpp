@@ -12,6 +12,7 @@
 
 #include "FileMapModel.h"
 #include "MapColumnsJson.h"
+#include "MapWords.h"
 #include "MapModel.h"
 #include "ReportWords.h"
 
@@ -22,31 +23,12 @@ using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
 
 std::size_t at(int index) { return static_cast<std::size_t>(index); }
 
-const char* rowKindCode(RowKind kind) {
-    switch (kind) {
-        case RowKind::Present: return "present";
-        case RowKind::Absent: return "absent";
-        case RowKind::PastDiskSize: return "past_disk_size";
-    }
-    return "";
-}
-
 // The disk map's states, Missing to Status in the table's order, by code.
 constexpr CellState kFirstDiskState = CellState::Missing;
 constexpr CellState kLastDiskState = CellState::Status;
 
 const char* stateCode(CellState state) {
-    switch (state) {
-        case CellState::Missing: return "missing";
-        case CellState::ShortData: return "short_data";
-        case CellState::OtherSizeCode: return "other_size_code";
-        case CellState::RepeatedId: return "repeated_id";
-        case CellState::OtherId: return "other_id";
-        case CellState::Deleted: return "deleted";
-        case CellState::Status: return "status";
-        default: break;
-    }
-    return "";
+    return state >= kFirstDiskState && state <= kLastDiskState ? cellStateInfo(state).code : "";
 }
 
 unsigned stateMask(const std::vector<CellState>& states) {
@@ -61,15 +43,11 @@ unsigned stateMask(const std::vector<CellState>& states) {
 
 // The system areas a file-system map's state names, in the order of the
 // document's areas; the first a sector has is its area.
-constexpr std::pair<CellState, const char*> kAreas[] = {
-    {CellState::Boot, "boot"},         {CellState::Fat, "fat"},   {CellState::Directory, "directory"},
-    {CellState::Id, "id"},             {CellState::Reserved, "reserved"}, {CellState::Free, "free"},
-    {CellState::Unowned, "unowned"},
-};
-
+constexpr CellState kAreas[] = {CellState::Boot,     CellState::Fat,  CellState::Directory, CellState::Id,
+                                CellState::Reserved, CellState::Free, CellState::Unowned};
 const char* areaOf(const std::vector<CellState>& states) {
-    for (const auto& [state, code] : kAreas) {
-        if (std::find(states.begin(), states.end(), state) != states.end()) return code;
+    for (CellState area : kAreas) {
+        if (std::find(states.begin(), states.end(), area) != states.end()) return cellStateInfo(area).code;
     }
     return nullptr;
 }
@@ -194,7 +172,7 @@ public:
         out_.EndArray();
         key("areas");
         out_.StartArray();
-        for (const auto& area : kAreas) out_.String(area.second);
+        for (CellState area : kAreas) out_.String(cellStateInfo(area).code);
         out_.EndArray();
         key("rows");
         out_.StartArray();
@@ -376,8 +354,9 @@ private:
         out_.EndArray();
         key("areas");
         out_.StartArray();
-        for (const auto& area : kAreas) {
-            if (areas.count(area.second) > 0) out_.String(area.second);
+        for (CellState area : kAreas) {
+            const char* code = cellStateInfo(area).code;
+            if (areas.count(code) > 0) out_.String(code);
         }
         out_.EndArray();
         key("file_unread");
