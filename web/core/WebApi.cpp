@@ -13,6 +13,7 @@
 #include "DiffMapJson.h"
 #include "DiffReport.h"
 #include "DiskImageReader.h"
+#include "Format.h"
 #include "ReportHashes.h"
 #include "ImageReport.h"
 #include "JsonReport.h"
@@ -165,6 +166,12 @@ std::size_t maxImageSize() { return kMaxImageSize; }
 
 std::size_t reportLimit() { return kReportLimit; }
 
+val fileSystemNames() {
+    val names = val::object();
+    for (const d88fs::Format* format : d88fs::formats()) names.set(format->code, std::string(format->name));
+    return names;
+}
+
 val readImage(const val& bytes, const std::string& name) {
     kept.reset();
     if (const char* why = refusal(bytes)) return answer(why);
@@ -272,6 +279,7 @@ val takeReport() {
 EMSCRIPTEN_BINDINGS(d88cut) {
     emscripten::function("maxImageSize", &d88web::maxImageSize);
     emscripten::function("reportLimit", &d88web::reportLimit);
+    emscripten::function("fileSystemNames", &d88web::fileSystemNames);
     emscripten::function("readImage", &d88web::readImage);
     emscripten::function("takeReport", &d88web::takeReport);
     emscripten::function("compareImages", &d88web::compareImages);

@@ -62,6 +62,8 @@ export interface CompareImagesAnswer {
 export interface Core {
   maxImageSize(): number;
   reportLimit(): number;
+  // The names of the file systems the core reads, by code, in the order it tries them.
+  fileSystemNames(): Record<string, string>;
   readImage(bytes: Uint8Array, name: string): ReadImageAnswer;
   takeReport(): TakeReportAnswer;
   compareImages(bytesA: Uint8Array, nameA: string, bytesB: Uint8Array, nameB: string): CompareImagesAnswer;
@@ -120,6 +122,8 @@ export interface FileRow {
 
 export interface FileSystemRows {
   type: 'fat12' | 'n88_basic' | 'hu_basic';
+  // As people write it: "FAT12".
+  name: string;
   geometry: { cylinders: number; heads: number; sectors_per_track: number; sector_size: number };
   cluster_size: number;
   clusters: number;
@@ -146,6 +150,8 @@ export interface DiskRow {
 export interface Tables {
   // Once hashed.
   hashes?: Hashes;
+  // Every file system the core reads, by name, in the order it tries them.
+  file_system_names: string[];
   disks: DiskRow[];
   cuts: CutRow[];
 }

@@ -21,6 +21,11 @@ std::size_t maxImageSize();
 // only measured.
 std::size_t reportLimit();
 
+// The file systems the core reads, in the order it tries them: an object of
+// their names, as people write them, by the code the reports give them
+// ({"fat12": "FAT12", ...}).
+emscripten::val fileSystemNames();
+
 // Reads one image: bytes is a Uint8Array, name the file's name, UTF-8, as the
 // report shows it. Returns an object with
 //   status:     "done" (the report, every file that could be cut and every

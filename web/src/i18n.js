@@ -65,9 +65,9 @@ const texts = {
     layer: 'Colour by',
     layers: { cuts: 'cuts', files: 'files' },
     fsFiles: 'Files of the disk’s file system',
-    noFileSystem: (disk) => `Disk ${disk} holds no file system this page knows (FAT12, N88-BASIC, Hu-BASIC).`,
+    noFileSystem: (disk, names) => `Disk ${disk} holds no file system this page knows (${names.join(', ')}).`,
     fsSummary: (fs) =>
-      `${({ fat12: 'FAT12', n88_basic: 'N88-BASIC', hu_basic: 'Hu-BASIC' })[fs.type] ?? fs.type}: ` +
+      `${fs.name}: ` +
       `${fs.geometry.cylinders} cylinders, ${fs.geometry.heads} heads, ${fs.geometry.sectors_per_track} sectors of ` +
       `${fs.geometry.sector_size} bytes a track; ${fs.clusters} clusters of ${fs.cluster_size} bytes, ` +
       `${fs.clusters_in_use} in use, ${fs.clusters_free} free` +
@@ -242,9 +242,9 @@ const texts = {
     layer: '色分け',
     layers: { cuts: '切り出し', files: 'ファイル' },
     fsFiles: 'ディスクのファイルシステムのファイル',
-    noFileSystem: (disk) => `ディスク ${disk} には、このページが読めるファイルシステム (FAT12、N88-BASIC、Hu-BASIC) がありません。`,
+    noFileSystem: (disk, names) => `ディスク ${disk} には、このページが読めるファイルシステム (${names.join('、')}) がありません。`,
     fsSummary: (fs) =>
-      `${({ fat12: 'FAT12', n88_basic: 'N88-BASIC', hu_basic: 'Hu-BASIC' })[fs.type] ?? fs.type}: ` +
+      `${fs.name}: ` +
       `${fs.geometry.cylinders} シリンダ、${fs.geometry.heads} ヘッド、1 トラック ${fs.geometry.sectors_per_track} セクタ ` +
       `(${fs.geometry.sector_size} バイト)。クラスタ ${fs.clusters} 個 (${fs.cluster_size} バイト)、` +
       `使用中 ${fs.clusters_in_use}、空き ${fs.clusters_free}` +

@@ -93,7 +93,7 @@ export function render() {
   if (ready && (!sameDisk || !shown.ready || shown.fileLinks !== fileLinks)) {
     const fs = tables.disks[view.disk]?.file_system;
     $('fs-files').hidden = !fs;
-    $('fs-note').textContent = fs ? t.fsSummary(fs) : t.noFileSystem(view.disk);
+    $('fs-note').textContent = fs ? t.fsSummary(fs) : t.noFileSystem(view.disk, tables.file_system_names);
     if (fs) renderFiles($('fs-files'), fs, t, model ? runsOf(model, 'files') : [], fileLinks);
     else $('fs-files').replaceChildren();
   }

@@ -18,6 +18,8 @@ import { compileCore, instantiateCore } from './core.js';
 
 /** @type {Core} */
 let core = null;
+// The names of the file systems the core reads, by code.
+let fileSystemNames = {};
 // What a file's zip is made of, from its read on: its name, its cuts' and
 // its files' bytes, and from its hash on the JSON report and its size.
 let kept = null;
@@ -32,7 +34,7 @@ function zipName(imageName) {
 function fileSystemRows(fs) {
   const { type, geometry, cluster_size, clusters, clusters_in_use, clusters_free, listing } = fs;
   return {
-    type, geometry, cluster_size, clusters, clusters_in_use, clusters_free, listing,
+    type, name: fileSystemNames[type] ?? type, geometry, cluster_size, clusters, clusters_in_use, clusters_free, listing,
     files: fs.files.map(({ name, extension, output_name, size, length, type: fileType, outcome, reason, bytes_read, first_unread, hashes }) => ({
       stored: `${name.text}.${extension.text}`,
       output_name,
@@ -56,6 +58,7 @@ function tables(outline) {
   const [image] = JSON.parse(outline).images;
   return {
     hashes: image.hashes,
+    file_system_names: Object.values(fileSystemNames),
     disks: image.disks.map((disk) => ({
       index: disk.index,
       name: disk.name.text,
@@ -146,6 +149,7 @@ const methods = {
   async start(source) {
     const wasm = await compileCore(source);
     core = await instantiateCore(wasm);
+    fileSystemNames = core.fileSystemNames();
     return wasm;
   },
 

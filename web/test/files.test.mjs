@@ -11,10 +11,18 @@ setUp('files');
 describe('the file systems', () => {
   test("gives every disk's files as d88cut --files writes them, on their links and in the zip", async () => {
     const { page, problems, lateRequests } = await openPage(browser, server.url);
+    const note = () => page.$eval('#fs-note', (node) => node.textContent);
+    const names = { fat12: 'FAT12', n88_basic: 'N88-BASIC', hu_basic: 'Hu-BASIC' };
     for (const which of ['fat2hd', 'fat144', 'n88', 'hu', 'short', 'twoDisks']) {
       assert.equal(await choose(page, images.fs[which]), 'done', which);
       await checkDone(page, images.fs[which]);
+      // The file system is named as people write it.
+      const type = nativeJson(images.fs[which]).images[0].disks[0].file_system.type;
+      assert.ok((await note()).startsWith(`${names[type]}: `), `${which}: ${await note()}`);
     }
+    // A disk without one is told which file systems the page knows.
+    assert.equal(await choose(page, images.sample), 'done');
+    assert.equal(await note(), 'Disk 0 holds no file system this page knows (FAT12, N88-BASIC, Hu-BASIC).');
     assert.deepEqual(problems, []);
     assert.deepEqual(lateRequests, []);
     await page.close();
