@@ -6,6 +6,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "CutWords.h"
 #include "HashJson.h"
 #include "Printable.h"
 #include "ReportWords.h"
@@ -263,7 +264,7 @@ private:
         if (f.whole()) {
             out_.Null();
         } else {
-            out_.String(fileReasonCode(f.data));
+            out_.String(shortReasonCode(f.data));
         }
         field("bytes_read", f.bytesRead);
         if (f.data.stop == d88fs::FileStop::SectorUnreadable) {
@@ -279,13 +280,6 @@ private:
         }
         sectorRefs("sectors", entry.sectors);
         out_.EndObject();
-    }
-
-    static const char* fileReasonCode(const d88fs::FileData& data) {
-        if (data.stop == d88fs::FileStop::SectorUnreadable) return "sector_unreadable";
-        if (data.status == d88fs::FileStatus::SizePastDisk) return "size_past_disk";
-        if (data.stop == d88fs::FileStop::ChainShorterThanSize) return "chain_shorter_than_size";
-        return d88fs::chainEndName(data.chainEnd);
     }
 
     void addressFields(const SectorAddress& a) {
