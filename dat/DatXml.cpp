@@ -3,10 +3,11 @@
 // loaded (no network, no external DTD or entity, an entity loader that
 // refuses every request), no entity is expanded, and any entity declaration
 // ends the reading at once, so that neither an entity bomb nor an external
-// entity gets anywhere. What libxml2 reports outside the parser's context
-// (bytes the document's encoding cannot convert) comes to the same handler
-// as the parser's own errors while a file is read: it ends the reading, and
-// nothing of libxml2's is written to standard error.
+// entity gets anywhere. XML's predefined entities and character references
+// are decoded, in attribute values as in text. What libxml2 reports outside
+// the parser's context (bytes the document's encoding cannot convert) comes
+// to the same handler as the parser's own errors while a file is read: it
+// ends the reading, and nothing of libxml2's is written to standard error.
 //
 //   <datafile>
 //     <header><name>A DAT</name>...</header>
@@ -31,6 +32,7 @@
 #include <libxml/SAX2.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -92,6 +94,90 @@ const LibXml2* loadLibXml2(std::string& why) {
     }();
     if (!loaded) why = failure;
     return loaded ? &library : nullptr;
+}
+
+// Appends the code point code, at most 0x10FFFF and no surrogate, as UTF-8.
+void appendUtf8(std::string& out, std::uint32_t code) {
+    auto byte = [&](std::uint32_t value) { out += static_cast<char>(static_cast<unsigned char>(value)); };
+    if (code < 0x80) {
+        byte(code);
+    } else if (code < 0x800) {
+        byte(0xC0 | code >> 6);
+        byte(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        byte(0xE0 | code >> 12);
+        byte(0x80 | (code >> 6 & 0x3F));
+        byte(0x80 | (code & 0x3F));
+    } else {
+        byte(0xF0 | code >> 18);
+        byte(0x80 | (code >> 12 & 0x3F));
+        byte(0x80 | (code >> 6 & 0x3F));
+        byte(0x80 | (code & 0x3F));
+    }
+}
+
+// The reference that starts at p (at its &) and ends before end: its code
+// point and the byte past its ;, or false when there is none such.
+bool readReference(const char* p, const char* end, std::uint32_t& code, const char*& next) {
+    const char* q = p + 1;
+    if (q < end && *q == '#') {
+        ++q;
+        const bool isHex = q < end && *q == 'x';
+        if (isHex) ++q;
+        const char* digits = q;
+        code = 0;
+        for (; q < end && *q != ';'; ++q) {
+            std::uint32_t digit = 0;
+            if (*q >= '0' && *q <= '9') {
+                digit = static_cast<std::uint32_t>(*q - '0');
+            } else if (isHex && ((*q >= 'a' && *q <= 'f') || (*q >= 'A' && *q <= 'F'))) {
+                digit = static_cast<std::uint32_t>((*q | 0x20) - 'a' + 10);
+            } else {
+                return false;
+            }
+            code = code * (isHex ? 16u : 10u) + digit;
+            if (code > 0x10FFFF) return false;
+        }
+        if (q == digits || q == end || code == 0 || (code >= 0xD800 && code <= 0xDFFF)) return false;
+        next = q + 1;
+        return true;
+    }
+    static const struct {
+        const char* name;
+        char meant;
+    } kPredefined[] = {{"amp;", '&'}, {"lt;", '<'}, {"gt;", '>'}, {"quot;", '"'}, {"apos;", '\''}};
+    for (const auto& entity : kPredefined) {
+        const std::size_t length = std::strlen(entity.name);
+        if (static_cast<std::size_t>(end - q) >= length && std::memcmp(q, entity.name, length) == 0) {
+            code = static_cast<unsigned char>(entity.meant);
+            next = q + length;
+            return true;
+        }
+    }
+    return false;
+}
+
+// An attribute's value as libxml2 gives it with entities unexpanded: each
+// & it read as a reference is left written "&#38;" (a release may leave
+// other references too), so the predefined entities and character
+// references in it are decoded here, once, left to right. No other & can be
+// in it, a bare one not being well-formed.
+std::string decodedValue(const xmlChar* begin, const xmlChar* end) {
+    const char* p = reinterpret_cast<const char*>(begin);
+    const char* const last = reinterpret_cast<const char*>(end);
+    std::string out;
+    out.reserve(static_cast<std::size_t>(last - p));
+    while (p < last) {
+        std::uint32_t code = 0;
+        const char* next = nullptr;
+        if (*p == '&' && readReference(p, last, code, next)) {
+            appendUtf8(out, code);
+            p = next;
+        } else {
+            out += *p++;
+        }
+    }
+    return out;
 }
 
 enum class Place { Document, Datafile, Header, HeaderName, Game, Other };
@@ -185,9 +271,6 @@ private:
         xml_->stopParser(ctxt_);
     }
 
-    static std::string text(const xmlChar* begin, const xmlChar* end) {
-        return std::string(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
-    }
     static std::string text(const xmlChar* value) { return reinterpret_cast<const char*>(value); }
     static std::string shown(const std::string& name) { return "<" + name.substr(0, 64) + ">"; }
 
@@ -205,11 +288,11 @@ private:
             for (int i = 0; i < attributeCount; ++i) {
                 const xmlChar** a = attributes + 5 * i;
                 if (std::strcmp(reinterpret_cast<const char*>(a[0]), wanted) != 0) continue;
-                if (static_cast<std::size_t>(a[4] - a[3]) > kMaxDatValue) {
+                value = decodedValue(a[3], a[4]);
+                if (value.size() > kMaxDatValue) {
                     r.stop("a value of more than " + std::to_string(kMaxDatValue) + " bytes");
                     return false;
                 }
-                value = text(a[3], a[4]);
                 return true;
             }
             return false;

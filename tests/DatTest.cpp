@@ -195,6 +195,46 @@ TEST_F(DatTest, MatchesByTheFileByEachDiskByTheWriteProtectByteAndByCrcAlone) {
     EXPECT_EQ(lines, expected);
 }
 
+// XML's predefined entities and character references mean the same in an
+// attribute as in text: the game's and the entry's names, the attributes,
+// come out as the header's name, text, does, in the text and in the JSON.
+TEST_F(DatTest, XmlReferencesAreDecodedInAttributesAsInText) {
+    if (!d88::readsXmlDats()) GTEST_SKIP() << "this build reads no XML DAT";
+    const d88::HashSet whole = hashesOf(d88test::buildImage({first, second}));
+    struct Case {
+        const char* what;
+        std::string written, meant;
+    };
+    const Case cases[] = {
+        {"&amp;", "Tom &amp; Jerry", "Tom & Jerry"},
+        {"each predefined entity", "&lt;&gt;&quot;&apos;&amp;", "<>\"'&"},
+        {"& as a decimal and a hex reference", "A&#38;B&#x26;C", "A&B&C"},
+        {"references past ASCII", "caf&#233;&#x3042;", "caf\xC3\xA9\xE3\x81\x82"},
+        {"an escaped reference, read once", "&amp;amp; &amp;#38; &#38;lt;", "&amp; &#38; &lt;"},
+    };
+    auto hex = [](const std::string& bytes) {
+        return d88::hexOf(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    };
+    const std::string path = dir.file("dat.xml");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeText(path, xmlDat(c.written, {{c.written, c.written + ".d88", whole}}));
+        const d88test::Result result = info({"--json", "--dat", path, image()});
+        ASSERT_EQ(result.status, 0) << result.err;
+        const json doc = json::parse(result.out);
+        EXPECT_EQ(doc["dats"][0]["name"]["hex"], hex(c.meant));
+        const json& m = doc["images"][0]["matches"].at(0);
+        EXPECT_EQ(m["game"]["hex"], hex(c.meant));
+        EXPECT_EQ(m["entry"]["hex"], hex(c.meant + ".d88"));
+    }
+    writeText(path, xmlDat("Tom &amp; Jerry", {{"Tom &amp; Jerry", "Tom &amp; Jerry (Disk 1).d88", whole}}));
+    const d88test::Result text = info({"--dat", path, image()});
+    EXPECT_NE(text.out.find("\nmatch image: \"Tom & Jerry (Disk 1).d88\" of game \"Tom & Jerry\" in DAT \"Tom & Jerry\": "
+                            "the whole file\n"),
+              std::string::npos)
+        << text.out;
+}
+
 TEST_F(DatTest, AnImageMatchingNothingSaysSo) {
     const std::string path = dir.file("dat.dat");
     writeText(path, textDat("Other", {{"Other", "other.d88", hashesOf(Bytes(10, 1))}}));

@@ -478,6 +478,51 @@ TEST_F(InfoTest, FilesMapFailuresAreSaidAndTheReportStillPrinted) {
     EXPECT_EQ(d88test::readFile(image()), imageBytes);
 }
 
+// --map and --files-map naming one file, by any names: refused before
+// anything is read or written, the file left as it was.
+TEST_F(InfoTest, OneFileForBothMapsIsRefused) {
+    d88test::writeFile(image(), d88test::buildImage({standardDisk(), n88Disk()}));
+    const std::string old = "the file both name";
+    d88test::writeFile((work() / "old.svg").string(), Bytes(old.begin(), old.end()));
+    fs::create_directory(work() / "sub");
+    fs::create_hard_link(work() / "old.svg", work() / "hard.svg");
+    struct Case {
+        const char* what;
+        std::string map, filesMap;
+    };
+    std::vector<Case> cases = {
+        {"one new name twice", "new.svg", "new.svg"},
+        {"a new file, by two paths", "new.svg", "./sub/../new.svg"},
+        {"a new file, by an absolute path", (work() / "new.svg").string(), "new.svg"},
+        {"a file, by two paths", "old.svg", "sub/../old.svg"},
+        {"a file and a hard link to it", "hard.svg", "old.svg"},
+    };
+#ifndef _WIN32
+    fs::create_directory_symlink(work() / "sub", work() / "dirlink");
+    fs::create_symlink(work() / "old.svg", work() / "link.svg");
+    cases.push_back({"a new file, through a link to its directory", "sub/new.svg", "dirlink/new.svg"});
+    cases.push_back({"a file and a symbolic link to it", "old.svg", "link.svg"});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Result result = info({"--map", c.map, "--files-map", c.filesMap, image()});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "d88info: " + c.filesMap + ": named by both --map and --files-map\n");
+        EXPECT_EQ(result.out, "");
+        EXPECT_FALSE(fs::exists(work() / "new.svg"));
+        EXPECT_FALSE(fs::exists(work() / "sub" / "new.svg"));
+        EXPECT_EQ(d88test::fileText((work() / "old.svg").string()), old);
+    }
+    // Control bytes in the name are shown escaped.
+    const Result escaped = info({"--map", "a\x1b.svg", "--files-map", "a\x1b.svg", image()});
+    EXPECT_EQ(escaped.status, 1);
+    EXPECT_EQ(escaped.err, "d88info: a\\x1B.svg: named by both --map and --files-map\n");
+    // Two files apart: both written.
+    const Result apart = info({"--map", "hard.svg", "--files-map", "new.svg", image()});
+    EXPECT_EQ(apart.status, 0) << apart.err;
+    EXPECT_EQ(svgOf(work() / "new.svg"), info({"--files-map", "-", image()}).out);
+}
+
 TEST(InfoUsage, ControlBytesInTheProgramNameAreEscaped) {
     char name[] = "d88\x1b[2Jinfo";
     char* argv[] = {name, nullptr};

@@ -176,6 +176,13 @@ int runInfoCommand(int argc, char** argv) {
         std::fputs(usage.c_str(), stderr);
         return 1;
     }
+    // One file for both maps would be written twice, the second over the
+    // first: refused before anything is read or written.
+    if (options.map != nullptr && options.filesMap != nullptr && !toStdout(options.map) &&
+        !toStdout(options.filesMap) && namesSameFile(options.map, options.filesMap)) {
+        std::fprintf(stderr, "d88info: %s: named by both --map and --files-map\n", printable(options.filesMap).c_str());
+        return 1;
+    }
 
     std::string why;
     if (!prepareHashing(why)) {

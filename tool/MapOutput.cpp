@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "OutputFile.h"
 #include "Printable.h"
@@ -22,7 +23,30 @@ std::string pathOf(const char* argument) {
 #endif
 }
 
+// path made absolute, its links resolved as far as it exists, and in
+// normal form; as lexically normal as it is where the system cannot say.
+std::filesystem::path normalised(const std::string& path) {
+#ifdef _WIN32
+    const std::filesystem::path given(widePath(path));
+#else
+    const std::filesystem::path given(path);
+#endif
+    std::error_code error;
+    const std::filesystem::path whole = std::filesystem::absolute(given, error);
+    if (error) return given.lexically_normal();
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(whole, error);
+    return error ? whole.lexically_normal() : resolved;
+}
+
 }  // namespace
+
+bool namesSameFile(const char* a, const char* b) {
+    FileIdentity first, second;
+    const bool firstExists = identityOfPath(pathOf(a), first);
+    const bool secondExists = identityOfPath(pathOf(b), second);
+    if (firstExists || secondExists) return firstExists && secondExists && first == second;
+    return normalised(pathOf(a)) == normalised(pathOf(b));
+}
 
 bool writeMapOutput(const char* program, const char* target, const std::string& svg,
                     const std::vector<const char*>& images) {

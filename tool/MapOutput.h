@@ -7,6 +7,12 @@
 
 namespace d88 {
 
+// Whether the command-line arguments a and b, neither "-", name the same
+// file: by its identity (device and inode; on Windows volume and file index)
+// where one exists, links followed, else by the paths made absolute and
+// normalised.
+bool namesSameFile(const char* a, const char* b);
+
 // Writes svg to target, a command-line argument; images are the image
 // paths given. False, with "PROGRAM: FILE: what failed" on standard error,
 // when it could not.
