@@ -291,6 +291,32 @@ TEST_F(CommandTest, BlockedOutputNameIsReportedAndTheRestIsCut) {
     EXPECT_TRUE(sameBytes(output("MB007"), standardDisk().expectedRun(73, 2, 0x400)));
 }
 
+// A cut that would land on the image being read, under its own name or a
+// hard link to it, is refused; the other cuts are written.
+TEST_F(CommandTest, NeverWritesOverTheImageBeingRead) {
+    const DiskSpec disk = standardDisk();
+    const Bytes bytes = d88test::buildImage({disk});
+    for (const bool hardLink : {false, true}) {
+        SCOPED_TRACE(hardLink ? "a hard link" : "the image's name");
+        for (const auto& entry : fs::directory_iterator(work())) fs::remove_all(entry.path());
+        if (hardLink) {
+            d88test::writeFile(image(), bytes);
+            fs::create_hard_link(image(), work() / "PROG");
+        } else {
+            d88test::writeFile((work() / "PROG").string(), bytes);
+        }
+        const Result result = run({hardLink ? image() : "PROG"});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "d88cut: PROG: is the image being read\n");
+        EXPECT_TRUE(sameBytes(output("PROG"), bytes));
+        std::string lines;
+        for (const ExpectedCut& cut : kAllCuts) lines += std::string("cutting ... ") + cut.name + "\n";
+        EXPECT_EQ(result.out, lines);
+        EXPECT_EQ(filesInWork().size(), 19u);
+        EXPECT_TRUE(sameBytes(output("MB007"), disk.expectedRun(73, 2, 0x400)));
+    }
+}
+
 TEST_F(CommandTest, UnwritableStandardOutputIsReported) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full or POSIX shell on this system";
     writeImage({standardDisk()});

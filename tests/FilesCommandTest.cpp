@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ByteCompare.h"
@@ -175,13 +176,26 @@ TEST_F(FilesTest, DiskNumberChoosesTheDisk) {
                             " shows what it holds\n");
     EXPECT_TRUE(written().empty());
 
-    const Result missing = run({"--files", "--disk", "2", image()});
-    EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "d88cut: " + shown + ": there is no disk 2: the image holds 2\n");
+    // Any number of one or two digits past the image's disks, past the 64
+    // an image can hold too, with the files or the cuts.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--files", "--disk", "2", image()}, {"--files", "--disk", "64", image()},
+          {"--disk", "99", image()}}) {
+        SCOPED_TRACE(args[args.size() - 2]);
+        const Result missing = run(args);
+        EXPECT_EQ(missing.status, 1);
+        EXPECT_EQ(missing.err, "d88cut: " + shown + ": there is no disk " + args[args.size() - 2] +
+                                   ": the image holds 2\n");
+        EXPECT_EQ(missing.out, "");
+    }
 
-    for (const std::vector<std::string>& bad : {std::vector<std::string>{"--disk", image()}, {"--disk", "x", image()},
-                                                {"--disk", "64", image()}, {"--files", image(), image()}}) {
-        EXPECT_EQ(run(bad).err, "Usage: " + d88cut() + " [d88file]\n");
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"--disk", image()}, {"--disk", "x", image()}, {"--disk", "100", image()},
+          {"--disk", "-1", image()}, {"--disk", "", image()}, {"--files", image(), image()}}) {
+        SCOPED_TRACE(bad[1]);
+        const Result usage = run(bad);
+        EXPECT_EQ(usage.status, 1);
+        EXPECT_EQ(usage.err, "Usage: " + d88cut() + " [d88file]\n");
     }
 
     // The options in either order; --files may be given again.
@@ -254,6 +268,97 @@ TEST_F(FilesTest, DamagedFilesAreWrittenAsFarAsTheyGoAndSaySo) {
         Bytes good = pattern(100, 15);
         if (std::string(c.what).find("N88") != std::string::npos) good.resize(256, 0);
         expectWritten({{"BENT", c.bent}, {"GOOD", good}});
+    }
+}
+
+// A listing that stops short: the files listed are written, then one line
+// says where it stopped, in d88info's words, and the command fails.
+TEST_F(FilesTest, ListingThatStopsShortSaysWhereAndFails) {
+    struct Case {
+        const char* what;
+        std::function<d88test::DiskSpec()> make;
+        std::vector<std::pair<std::string, Bytes>> listed;  // the files written, in listing order
+        std::string stop;
+    };
+    std::vector<std::pair<std::string, Bytes>> lastFour, firstCluster, wholeLoop;
+    for (int i = 16; i < 20; ++i) lastFour.emplace_back("F" + std::to_string(i), pattern(256, static_cast<unsigned>(i)));
+    for (int i = 0; i < 40; ++i) {
+        if (i < 30) firstCluster.emplace_back("SUB/F" + std::to_string(i), Bytes{});
+        wholeLoop.emplace_back("SUB/F" + std::to_string(i), Bytes{});
+    }
+    const auto subdirectory = [](bool loops) {
+        d88test::FatDisk d(d88test::FatForm::TwoDD9);
+        const int sub = d.addDirectory(-1, field("SUB", 8));
+        for (int i = 0; i < 40; ++i) d.addFile(sub, field("F" + std::to_string(i), 8), field("", 3), {});
+        const auto& clusters = d.files()[static_cast<std::size_t>(sub)].clusters;  // 42 entries: 2 clusters
+        if (loops) {
+            d.setFat(clusters[1], static_cast<unsigned>(clusters[0]));
+        } else {
+            d.setFat(clusters[0], 700);  // a free cluster
+        }
+        return d.build();
+    };
+    const Case cases[] = {
+        {"N88-BASIC directory sector missing",
+         [] {
+             d88test::N88Disk d;
+             for (int i = 0; i < 20; ++i) {
+                 d.add(field("F" + std::to_string(i), 6), field("", 3), 0x00, pattern(256, static_cast<unsigned>(i)));
+             }
+             d88test::DiskSpec built = d.build();
+             auto& system = built.tracks[37].sectors;
+             system.erase(system.begin());  // sector 1: the first 16 entries
+             return built;
+         },
+         lastFour, "the listing stops at directory sector track 37 C 18 H 1 R 1 N 1 (sector not found)"},
+        {"FAT12 subdirectory chain runs into a free cluster", [&] { return subdirectory(false); }, firstCluster,
+         "the listing stops where the chain of directory SUB breaks off"},
+        {"FAT12 subdirectory chain loops", [&] { return subdirectory(true); }, wholeLoop,
+         "the listing stops where the chain of directory SUB breaks off"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(work());
+        fs::create_directory(work());
+        writeImage({c.make()});
+        const Result result = run({"--files", image()});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "d88cut: " + image() + ": disk 0: " + c.stop + "\n");
+        std::vector<std::string> order;
+        for (const auto& [path, bytes] : c.listed) order.push_back(path);
+        EXPECT_EQ(result.out, announced(order));
+        expectWritten(std::map<std::string, Bytes>(c.listed.begin(), c.listed.end()));
+#ifdef D88INFO_PATH
+        // d88info says it in the same words.
+        const Result info = d88test::runProgram(d88test::programPath(D88INFO_PATH), {image()}, work(), dir);
+        EXPECT_NE(info.out.find("; " + c.stop + "\n"), std::string::npos) << info.out;
+#endif
+    }
+}
+
+// A file of the disk that would land on the image being read, under its
+// own name or a hard link to it, is refused; the other files are written.
+TEST_F(FilesTest, NeverWritesOverTheImageBeingRead) {
+    d88test::FatDisk disk(d88test::FatForm::TwoHD18);
+    disk.addFile(-1, field("IMG", 8), field("D88", 3), text("small"));
+    disk.addFile(-1, field("OTHER", 8), field("TXT", 3), pattern(700, 18));
+    const Bytes bytes = d88test::buildImage({disk.build()});
+    const fs::path inWork = work() / "IMG.D88";
+    for (const bool hardLink : {false, true}) {
+        SCOPED_TRACE(hardLink ? "a hard link" : "the image's name");
+        fs::remove_all(work());
+        fs::create_directory(work());
+        if (hardLink) {
+            d88test::writeFile(image(), bytes);
+            fs::create_hard_link(image(), inWork);
+        } else {
+            d88test::writeFile(inWork.string(), bytes);
+        }
+        const Result result = run({"--files", hardLink ? image() : "IMG.D88"});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "cutting ... IMG.D88\ncutting ... OTHER.TXT\n");
+        EXPECT_EQ(result.err, "d88cut: IMG.D88: is the image being read\n");
+        expectWritten({{"IMG.D88", bytes}, {"OTHER.TXT", pattern(700, 18)}});
     }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CutRun.h"
+#include "DirectorySink.h"
 #include "FileCuts.h"
 #include "FileSystemText.h"
 #include "FileSource.h"
@@ -40,12 +41,13 @@ struct Arguments {
 
 // The options, then the image path: the one argument left, or the one
 // after "--". Any other argument is the image, as it has always been. False
-// when the arguments are not that.
+// when the arguments are not that. A disk number past the 64 an image can
+// hold is no usage error: the image, once read, is said not to hold it.
 bool parseArguments(int argc, char** argv, Arguments& arguments) {
     const char* disk = nullptr;
     std::vector<const char*> images;
     if (!parseOptions(argc, argv, {{"--files", &arguments.files}, {"--disk", &disk}}, Operands::AfterOptions, images) ||
-        images.size() != 1 || (disk != nullptr && !parseDisk(disk, arguments.disk))) {
+        images.size() != 1 || (disk != nullptr && !parseDiskNumber(disk, arguments.disk))) {
         return false;
     }
     arguments.image = images[0];
@@ -104,9 +106,9 @@ bool writeOutput(const Output& out, const std::string& whyShort, OutputSink& sin
     return false;
 }
 
-}  // namespace
-
-int runCutCommand(int argc, char** argv, OutputSink& sink) {
+// The command over sink; directory, when the sink is one, is told which
+// file the image is once it is open.
+int run(int argc, char** argv, OutputSink& sink, DirectorySink* directory) {
     const std::string usage = "Usage: " + programName(argc, argv, "d88cut") + " [d88file]\n";
     if (const std::optional<int> answered =
             answerHelpOrVersion(argc, argv, HelpAsked::AsTheOnlyArgument, "d88cut", usage, kHelp, 1)) {
@@ -124,6 +126,8 @@ int runCutCommand(int argc, char** argv, OutputSink& sink) {
         reportOpenFailure(path, error);
         return 1;
     }
+    FileIdentity image;
+    if (directory != nullptr && source->identify(image)) directory->keepImage(image);
     DiskImageReader reader(*source);
     const int disk = arguments.disk >= 0 ? arguments.disk : 0;
     if (reader.error()) return cannotRead(reader, path);
@@ -134,6 +138,12 @@ int runCutCommand(int argc, char** argv, OutputSink& sink) {
     }
     return arguments.files ? cutFiles(reader, path, disk, sink) : cutImage(reader, path, sink, disk);
 }
+
+}  // namespace
+
+int runCutCommand(int argc, char** argv, OutputSink& sink) { return run(argc, argv, sink, nullptr); }
+
+int runCutCommand(int argc, char** argv, DirectorySink& sink) { return run(argc, argv, sink, &sink); }
 
 int cutImage(DiskImageReader& reader, const std::string& image, OutputSink& sink, int disk) {
     bool failed = false;
@@ -173,6 +183,14 @@ int cutFiles(DiskImageReader& reader, const std::string& image, int disk, Output
     for (const FileCut& file : fileSystem->files) {
         if (!file.whole()) failed = true;
         if (!writeOutput(file, file.whole() ? std::string() : fileShortReason(file), sink)) failed = true;
+    }
+    // The files listed are written; those past where the listing stopped
+    // are not, and the command fails for them.
+    const std::string stop = listingStopText(*fileSystem);
+    if (!stop.empty()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "d88cut: %s: disk %d: %s\n", printable(image).c_str(), disk, stop.c_str());
+        failed = true;
     }
     return flushedStdout("d88cut") && !failed ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "DirectorySink.h"
 #include "DiskImageReader.h"
 #include "OutputSink.h"
 
@@ -17,6 +18,10 @@ namespace d88 {
 // with --files, as cutFiles says.
 int runCutCommand(int argc, char** argv, OutputSink& sink);
 
+// The same into the current directory, where no file is written over the
+// image being read: that output fails, the others are still written.
+int runCutCommand(int argc, char** argv, DirectorySink& sink);
+
 // The cuts of disk of the image the reader reads, announced on standard
 // output; image names it in messages. Returns the exit status as above.
 int cutImage(DiskImageReader& reader, const std::string& image, OutputSink& sink, int disk = 0);
@@ -24,6 +29,7 @@ int cutImage(DiskImageReader& reader, const std::string& image, OutputSink& sink
 // The files of the file system on disk, announced on standard output, FAT
 // subdirectories made as directories. Returns 0 when every file was written
 // whole, 1 when any was short or could not be written (the others are still
+// written), when the listing stopped short (the files listed are still
 // written), when the image cannot be read, or when the disk holds no file
 // system the tool knows.
 int cutFiles(DiskImageReader& reader, const std::string& image, int disk, OutputSink& sink);

@@ -11,8 +11,6 @@
 #include "WidePath.h"
 #endif
 
-#include "OutputFile.h"
-
 namespace d88 {
 namespace {
 
@@ -75,7 +73,13 @@ bool DirectorySink::makeDirectory(const std::string& name, std::string& reason) 
 }
 
 bool DirectorySink::write(const char* name, const unsigned char* data, std::size_t size, std::string& reason) {
-    return makeDirectories(name, false, reason) && writeFileReplacing(name, data, size, reason);
+    if (!makeDirectories(name, false, reason)) return false;
+    FileIdentity existing;
+    if (image_ && identityOfPath(name, existing) && existing == *image_) {
+        reason = kIsTheImageBeingRead;
+        return false;
+    }
+    return writeFileReplacing(name, data, size, reason);
 }
 
 }  // namespace d88

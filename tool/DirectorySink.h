@@ -1,16 +1,26 @@
 // d88cut's files in the current directory, each replaced only by whole new
 // contents. A name may hold directories below the current one, separated by
-// '/': they are made as needed.
+// '/': they are made as needed. The image being read is never replaced.
 #pragma once
 
+#include <optional>
+
+#include "OutputFile.h"
 #include "OutputSink.h"
 
 namespace d88 {
 
 class DirectorySink final : public OutputSink {
 public:
+    // The image file being read: a name that stands for it, a link or a hard
+    // link included, is refused with kIsTheImageBeingRead as reason.
+    void keepImage(const FileIdentity& image) { image_ = image; }
+
     bool write(const char* name, const unsigned char* data, std::size_t size, std::string& reason) override;
     bool makeDirectory(const std::string& name, std::string& reason) override;
+
+private:
+    std::optional<FileIdentity> image_;
 };
 
 }  // namespace d88

@@ -39,6 +39,10 @@ std::error_code FileSource::open(const char* path) {
 
 bool FileSource::isOpen() const { return file_ != nullptr; }
 
+bool FileSource::identify(FileIdentity& identity) const {
+    return isOpen() && identityOfDescriptor(_fileno(file_), identity);
+}
+
 void FileSource::close() {
     if (file_ != nullptr) std::fclose(file_);
     file_ = nullptr;
@@ -74,6 +78,8 @@ std::error_code FileSource::open(const char* path) {
 }
 
 bool FileSource::isOpen() const { return fd_ >= 0; }
+
+bool FileSource::identify(FileIdentity& identity) const { return isOpen() && identityOfDescriptor(fd_, identity); }
 
 void FileSource::close() {
     if (fd_ >= 0) ::close(fd_);

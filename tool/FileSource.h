@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "ByteSource.h"
+#include "OutputFile.h"
 
 namespace d88 {
 
@@ -26,6 +27,10 @@ public:
     // Opens path for reading byte-exact. Only a regular file or a block
     // device is opened, without blocking on anything else.
     std::error_code open(const char* path);
+
+    // Which file is open, so that no output is written over it; false when
+    // none is or it cannot be had.
+    bool identify(FileIdentity& identity) const;
 
     std::int64_t size() const override { return size_; }
     std::error_code read(std::int64_t offset, ByteSpan dest) override;

@@ -18,14 +18,20 @@ bool flushedStdout(const char* program) {
     return false;
 }
 
-bool parseDisk(const char* text, int& disk) {
+bool parseDiskNumber(const char* text, int& disk) {
     if (*text == '\0' || std::strlen(text) > 2) return false;
     int value = 0;
     for (const char* p = text; *p != '\0'; ++p) {
         if (*p < '0' || *p > '9') return false;
         value = value * 10 + (*p - '0');
     }
-    if (value >= kMaxDisks) return false;
+    disk = value;
+    return true;
+}
+
+bool parseDisk(const char* text, int& disk) {
+    int value = 0;
+    if (!parseDiskNumber(text, value) || value >= kMaxDisks) return false;
     disk = value;
     return true;
 }

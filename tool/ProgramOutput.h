@@ -14,8 +14,11 @@ std::string programName(int argc, char** argv, const char* fallback);
 // write" on standard error, when it could not take everything.
 bool flushedStdout(const char* program);
 
-// A disk number: digits only, within the 64 disks an image can hold; false
-// for anything else.
+// A disk number: one or two digits; false for anything else.
+bool parseDiskNumber(const char* text, int& disk);
+
+// A disk number within the 64 disks an image can hold; false for anything
+// else.
 bool parseDisk(const char* text, int& disk);
 
 }  // namespace d88

@@ -62,6 +62,19 @@ std::string fileShortReason(const FileCut& file) {
     return chainText(data.chainEnd);
 }
 
+std::string listingStopText(const FileSystemCuts& fileSystem) {
+    const d88fs::Listing& listing = fileSystem.listing;
+    if (listing.status == d88fs::ListStatus::SectorUnreadable) {
+        return "the listing stops at directory sector " + addressText(listing.stop) + " (" +
+               stopReasonText(listing.stopReason, listing.stopped, nominalLength(listing.stop.n)) + ")";
+    }
+    if (listing.status == d88fs::ListStatus::DirectoryChainBroken && listing.brokenDirectory >= 0) {
+        return "the listing stops where the chain of directory " +
+               fileSystem.paths[static_cast<std::size_t>(listing.brokenDirectory)] + " breaks off";
+    }
+    return "";
+}
+
 std::string fileSystemText(const std::string& prefix, const FileSystemCuts& fileSystem) {
     const d88fs::Listing& listing = fileSystem.listing;
     const d88fs::Geometry& g = listing.geometry;
@@ -71,13 +84,8 @@ std::string fileSystemText(const std::string& prefix, const FileSystemCuts& file
                       " bytes a track; " + std::to_string(listing.clusterCount) + " clusters of " +
                       std::to_string(listing.clusterSize) + " bytes, " + std::to_string(listing.clustersUsed) +
                       " in use, " + std::to_string(listing.clustersFree) + " free";
-    if (listing.status == d88fs::ListStatus::SectorUnreadable) {
-        out += "; the listing stops at directory sector " + addressText(listing.stop) + " (" +
-               stopReasonText(listing.stopReason, listing.stopped, nominalLength(listing.stop.n)) + ")";
-    } else if (listing.status == d88fs::ListStatus::DirectoryChainBroken && listing.brokenDirectory >= 0) {
-        out += "; the listing stops where the chain of directory " +
-               fileSystem.paths[static_cast<std::size_t>(listing.brokenDirectory)] + " breaks off";
-    }
+    const std::string stop = listingStopText(fileSystem);
+    if (!stop.empty()) out += "; " + stop;
     out += "\n";
     for (const FileCut& file : fileSystem.files) out += fileLine(prefix, listing.entries[file.entry], file) + "\n";
     return out;

@@ -14,4 +14,8 @@ std::string fileSystemText(const std::string& prefix, const FileSystemCuts& file
 // Why a file could not be read whole, in words.
 std::string fileShortReason(const FileCut& file);
 
+// Where and why the listing stopped short ("the listing stops at directory
+// sector ... (REASON)"), in words; empty when it is whole.
+std::string listingStopText(const FileSystemCuts& fileSystem);
+
 }  // namespace d88
