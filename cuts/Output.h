@@ -35,6 +35,9 @@ struct Output {
     bool whole() const { return status == CutStatus::Whole; }
     // Its length, or the bytes read when none can be known.
     std::int64_t knownLength() const { return length >= 0 ? length : bytesRead; }
+    // The bytes written: its known length, or the bytes read when its
+    // recorded size is past the disk.
+    std::int64_t writtenLength() const { return !whole() && end == ShortEnd::PastDisk ? bytesRead : knownLength(); }
 };
 
 }  // namespace d88

@@ -206,17 +206,11 @@ bool detect(DiskDevices& disk, Volume& volume) {
     if (!readable[0]) return false;
     if (fatEntry(table, 0) != (0xF00u | static_cast<unsigned>(b.media)) || fatEntry(table, 1) < fat::kEndMin) return false;
 
-    // The root directory's first sector: every entry in it that names a file
-    // starts at no cluster or at one of the volume's.
+    // The root directory's first sector can be read. What its entries say is
+    // not asked: the boot sector and the FAT have shown the volume, and an
+    // entry whose chain starts past the clusters is listed as a damaged file.
     const int rootStart = b.reserved + b.fatCount * b.fatSectors;
     if (!device->read(rootStart, sector).ok()) return false;
-    for (std::size_t at = 0; at + fat::kEntrySize <= sector.size(); at += fat::kEntrySize) {
-        const unsigned char* p = sector.data() + at;
-        if (p[0] == fat::kEndOfDirectory) break;
-        if (!isListed(p)) continue;
-        const int start = le16(p + fat::kStartCluster);
-        if (start != 0 && (start < fat::kFirstCluster || start - fat::kFirstCluster >= b.clusterCount)) return false;
-    }
 
     volume.geometry = g;
     volume.fat = place;

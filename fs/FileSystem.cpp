@@ -141,10 +141,16 @@ FileData readFile(SectorDevice& device, const Listing& listing, std::size_t inde
     const bool pastDisk = sized && entry.size > capacity;
     const int sectorSize = listing.geometry.sectorSize;
 
-    Bytes sector(static_cast<std::size_t>(sectorSize));
+    Bytes sector;
     bool unreadable = false;
     for (const SectorRef& ref : entry.sectors) {
-        if (sized && !pastDisk && static_cast<std::int64_t>(out.bytes.size()) >= entry.size) break;
+        // Only the bytes the file still needs are asked of a sector, so that
+        // a last sector whose data is shorter than its size code but holds
+        // them all gives them.
+        const std::int64_t have = static_cast<std::int64_t>(out.bytes.size());
+        const std::int64_t need = sized && !pastDisk ? entry.size - have : sectorSize;
+        if (need <= 0) break;
+        sector.resize(static_cast<std::size_t>(std::min<std::int64_t>(need, sectorSize)));
         const SectorDevice::Read read = device.read(logicalOf(listing.geometry, ref.address), sector);
         if (!read.ok()) {
             unreadable = true;

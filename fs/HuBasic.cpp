@@ -114,8 +114,9 @@ bool detect(DiskDevices& disk, Volume& volume) {
     readFat(*device, place, fat, readable);
     if (!readable[0]) return false;
     if (fat[0] != kSystemChain0 || fat[1] != kSystemChain1) return false;
-    if (!walkDirectory(*device, kDirectoryFirst, kDirectorySectors, kEntries, nullptr,
-                       [](const Entry& e) { return e.startCluster < kClusterCount; })) {
+    // Most directory entries in use start at a cluster of the disk.
+    if (!directoryPlausible(*device, kDirectoryFirst, kDirectorySectors, kEntries,
+                            [](const Entry& e) { return e.startCluster < kClusterCount; })) {
         return false;
     }
     volume.geometry = device->geometry();

@@ -94,11 +94,11 @@ bool tryForm(SectorDevice& device, const Form& f, Volume& volume) {
     for (int c = firstSystem; c < firstSystem + systemClusters; ++c) {
         if (fat[static_cast<std::size_t>(c)] != n88::kReservedCluster) return false;
     }
-    // Every directory entry in use starts at a cluster of the disk.
+    // Most directory entries in use start at a cluster of the disk.
     const int directoryFirst = systemLogical + f.directoryFirst - 1;
     const int directorySectors = f.directoryLast - f.directoryFirst + 1;
-    if (!walkDirectory(device, directoryFirst, directorySectors, kEntries, nullptr,
-                       [&](const Entry& e) { return e.startCluster < clusterCount; })) {
+    if (!directoryPlausible(device, directoryFirst, directorySectors, kEntries,
+                            [&](const Entry& e) { return e.startCluster < clusterCount; })) {
         return false;
     }
 

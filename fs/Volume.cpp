@@ -130,8 +130,8 @@ void finishListing(SectorDevice& device, const Volume& volume, const std::vector
     }
 }
 
-bool walkDirectory(SectorDevice& device, int first, int count, const EntryCodec& codec, Listing* listing,
-                   const std::function<bool(Entry&)>& visit) {
+void walkDirectory(SectorDevice& device, int first, int count, const EntryCodec& codec, Listing* listing,
+                   const std::function<void(Entry&)>& visit) {
     Bytes sector(static_cast<std::size_t>(device.geometry().sectorSize));
     for (int i = 0; i < count; ++i) {
         const bool read = listing != nullptr ? readDirectorySector(device, first + i, sector, *listing)
@@ -141,10 +141,19 @@ bool walkDirectory(SectorDevice& device, int first, int count, const EntryCodec&
             const unsigned char* p = sector.data() + at;
             if (!codec.listed(p)) continue;
             Entry entry = codec.decode(p);
-            if (!visit(entry)) return false;
+            visit(entry);
         }
     }
-    return true;
+}
+
+bool directoryPlausible(SectorDevice& device, int first, int count, const EntryCodec& codec,
+                        const std::function<bool(const Entry&)>& plausible) {
+    int listed = 0, good = 0;
+    walkDirectory(device, first, count, codec, nullptr, [&](const Entry& entry) {
+        ++listed;
+        if (plausible(entry)) ++good;
+    });
+    return listed == 0 || good > listed - good;
 }
 
 Listing listDirectoryArea(SectorDevice& device, const Volume& volume, const EntryCodec& codec) {
@@ -155,7 +164,6 @@ Listing listDirectoryArea(SectorDevice& device, const Volume& volume, const Entr
     walkDirectory(device, directory->first, directory->count, codec, &listing, [&](Entry& entry) {
         claimEntry(device, volume, entry, claims, static_cast<int>(listing.entries.size()));
         listing.entries.push_back(std::move(entry));
-        return true;
     });
     finishListing(device, volume, claims, listing);
     return listing;

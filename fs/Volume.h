@@ -111,10 +111,16 @@ struct EntryCodec {
 
 // Walks a directory of count logical sectors from first: each sector in
 // order, read, or else passed over (and recorded as the listing's stop when
-// a listing is given); each listed entry in it decoded and handed to visit,
-// which returns whether to go on. False when visit stopped the walk.
-bool walkDirectory(SectorDevice& device, int first, int count, const EntryCodec& codec, Listing* listing,
-                   const std::function<bool(Entry&)>& visit);
+// a listing is given); each listed entry in it decoded and handed to visit.
+void walkDirectory(SectorDevice& device, int first, int count, const EntryCodec& codec, Listing* listing,
+                   const std::function<void(Entry&)>& visit);
+
+// Whether a directory has its format's shape taken as a whole: more than
+// half the entries it lists are plausible (or it lists none), so that one
+// damaged entry among good ones leaves the volume recognised, that entry
+// listed with its damage, while sectors of other data rarely pass.
+bool directoryPlausible(SectorDevice& device, int first, int count, const EntryCodec& codec,
+                        const std::function<bool(const Entry&)>& plausible);
 
 // Lists a volume whose files all lie in its one directory area: each entry
 // walked, its chain claimed, then the listing finished.

@@ -10,7 +10,9 @@
 #include <string>
 
 #include "ByteCompare.h"
+#include "D88Layout.h"
 #include "DiskImageReader.h"
+#include "Fat12Layout.h"
 #include "FileSystem.h"
 #include "FsImageBuilder.h"
 #include "MemoryDevice.h"
@@ -596,6 +598,60 @@ TEST(HostileStructures, AnUnreadableSectorIsNamed) {
     EXPECT_EQ(data.reason, d88::StopReason::SectorNotFound);
 }
 
+// A file's last sector whose data is shorter than its size code but holds
+// every byte the file still needs gives them, and the file is whole; one
+// that holds fewer stops the file there, its earlier sectors kept.
+TEST(HostileStructures, AShortLastSectorGivesTheBytesItHolds) {
+    struct Case {
+        const char* label;
+        int beyondNeed;  // bytes the last sector's data holds past those the file needs
+        FileStatus status;
+    };
+    const Case cases[] = {
+        {"exactly the bytes still needed", 0, FileStatus::Whole},
+        {"more than needed, fewer than the size code gives", 56, FileStatus::Whole},
+        {"one byte too few", -1, FileStatus::Short},
+    };
+    const Bytes content = pattern(300, 18);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        d88test::HuDisk hu;  // 256-byte sectors: 44 bytes in the second
+        hu.add(text("PART"), text("BIN"), 0x01, content);
+        d88test::FatDisk fat(d88test::FatForm::TwoDD9);  // 512-byte sectors: all 300 in the first
+        fat.addFile(-1, text("PART"), text("BIN"), content);
+        const d88test::LogicalDisk fatSectors = fat.withFats();
+        struct Disk {
+            const char* label;
+            const d88test::LogicalDisk& disk;
+            int last;  // the logical sector that holds the file's last bytes
+            int need;  // of them, in that sector
+        };
+        const Disk disks[] = {
+            {"Hu-BASIC", hu.disk, d88test::HuDisk::clusterSector(hu.files()[0].clusters[0]) + 1, 44},
+            {"FAT12", fatSectors, fat.clusterSector(fat.files()[0].clusters[0]), 300},
+        };
+        for (const Disk& d : disks) {
+            SCOPED_TRACE(d.label);
+            d88test::DiskSpec built = d.disk.toDisk("SHORT");
+            built.tracks.at(d.disk.trackOf(d.last))
+                .sectors.at(static_cast<std::size_t>(d.disk.recordOf(d.last) - 1))
+                .data.resize(static_cast<std::size_t>(d.need + c.beyondNeed));
+            Mounted m(built);
+            const d88fs::Listing listing = d88fs::listFiles(m.reader());
+            ASSERT_NE(listing.format, nullptr);
+            const d88fs::FileData data = d88fs::readFile(m.reader(), listing, 0);
+            EXPECT_EQ(data.status, c.status);
+            if (c.status == FileStatus::Whole) {
+                EXPECT_TRUE(d88test::sameBytes(data.bytes, content));
+            } else {
+                EXPECT_EQ(data.stop, FileStop::SectorUnreadable);
+                EXPECT_EQ(data.reason, d88::StopReason::SectorShort);
+                EXPECT_EQ(data.bytes.size(), content.size() - static_cast<std::size_t>(d.need));
+            }
+        }
+    }
+}
+
 // A listing says what kept it from being whole: a directory sector that
 // cannot be read (the other sectors are still listed), or a subdirectory
 // whose chain breaks (the entries of its clusters read are still listed).
@@ -793,14 +849,6 @@ const NotAFileSystem kNotFileSystems[] = {
          d.setFat(1, 0);
          return d.build();
      }},
-    {"FAT12: a root entry starting past the last cluster",
-     [] {
-         d88test::FatDisk d(d88test::FatForm::TwoDD9);
-         d.addFile(-1, text("FILE"), text("TXT"), text("data"));
-         const auto at = d.files()[0].entry;
-         d88test::putLe16(d.sectorOf(at), at.offset + 0x1A, 3000);
-         return d.build();
-     }},
     {"FAT12: the last track missing",
      [] {
          d88test::FatDisk d(d88test::FatForm::TwoDD9);
@@ -815,12 +863,19 @@ const NotAFileSystem kNotFileSystems[] = {
          d.setFat(75, 0xFF);
          return d.build();
      }},
-    {"N88-BASIC: a directory entry starting past the last cluster",
+    {"N88-BASIC: its one directory entry starting past the last cluster",
      [] {
          d88test::N88Disk d;
          d.add(text("FILE"), text(""), 0, text("x"));
          const auto at = d.files()[0].entry;
          d.entryBytes(0)[at.offset + 10] = 200;
+         return d.build();
+     }},
+    {"N88-BASIC: two of three directory entries starting past the last cluster",
+     [] {
+         d88test::N88Disk d;
+         for (int i = 0; i < 3; ++i) d.add(text("F" + std::to_string(i)), text(""), 0, text("x"));
+         for (int i : {0, 2}) d.entryBytes(i)[d.files()[static_cast<std::size_t>(i)].entry.offset + 10] = 200;
          return d.build();
      }},
     {"Hu-BASIC: the system clusters not chained",
@@ -830,7 +885,7 @@ const NotAFileSystem kNotFileSystems[] = {
          d.setFat(1, 0x00);
          return d.build();
      }},
-    {"Hu-BASIC: a directory entry starting past the last cluster",
+    {"Hu-BASIC: its one directory entry starting past the last cluster",
      [] {
          d88test::HuDisk d;
          d.add(text("FILE"), text(""), 0x01, text("x"));
@@ -864,6 +919,67 @@ TEST(Detection, TheUnbentDisksAreRecognised) {
     hu.add(text("FILE"), text(""), 0x01, text("x"));
     Mounted h(hu.build());
     EXPECT_STREQ(d88fs::formatCode(d88fs::detect(h.reader()).format), "hu_basic");
+}
+
+// A file system is known by its own structures and the shape of its
+// directory as a whole: one entry that starts past the disk's clusters is
+// listed as a damaged file, short because its chain points past them, and
+// the other files are read as they are.
+TEST(Detection, OneEntryPastTheClustersIsListedAsDamaged) {
+    struct Case {
+        const char* label;
+        const char* code;
+        std::function<d88test::DiskSpec(const std::vector<Bytes>&)> make;  // files 0, 1, 2; 1 bent
+    };
+    const Case cases[] = {
+        {"FAT12", "fat12",
+         [](const std::vector<Bytes>& files) {
+             d88test::FatDisk d(d88test::FatForm::TwoDD9);
+             for (std::size_t i = 0; i < files.size(); ++i) d.addFile(-1, text("F" + std::to_string(i)), text(""), files[i]);
+             const auto at = d.files()[1].entry;
+             d88test::putLe16(d.sectorOf(at), at.offset + 0x1A, 3000);
+             return d.build();
+         }},
+        {"N88-BASIC", "n88_basic",
+         [](const std::vector<Bytes>& files) {
+             d88test::N88Disk d;
+             for (std::size_t i = 0; i < files.size(); ++i) d.add(text("F" + std::to_string(i)), text(""), 0x01, files[i]);
+             d.entryBytes(1)[d.files()[1].entry.offset + 10] = 200;
+             return d.build();
+         }},
+        {"Hu-BASIC", "hu_basic",
+         [](const std::vector<Bytes>& files) {
+             d88test::HuDisk d;
+             for (std::size_t i = 0; i < files.size(); ++i) d.add(text("F" + std::to_string(i)), text(""), 0x01, files[i]);
+             d.entryBytes(1)[d.files()[1].entry.offset + 0x1E] = 90;
+             return d.build();
+         }},
+    };
+    // Whole sectors, so that N88-BASIC's files read as they were written.
+    const std::vector<Bytes> files = {pattern(512, 19), pattern(1024, 20), pattern(2048, 21)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Mounted m(c.make(files));
+        EXPECT_STREQ(d88fs::formatCode(d88fs::detect(m.reader()).format), c.code);
+        const d88fs::Listing listing = d88fs::listFiles(m.reader());
+        ASSERT_STREQ(d88fs::formatCode(listing.format), c.code);
+        ASSERT_EQ(listing.entries.size(), 3u);
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            SCOPED_TRACE(i);
+            const d88fs::FileData data = d88fs::readFile(m.reader(), listing, i);
+            if (i == 1) {
+                EXPECT_EQ(listing.entries[i].chainEnd, ChainEnd::OutOfRange);
+                EXPECT_TRUE(listing.entries[i].sectors.empty());
+                EXPECT_EQ(data.status, FileStatus::Short);
+                EXPECT_EQ(data.stop, FileStop::Chain);
+                EXPECT_EQ(data.chainEnd, ChainEnd::OutOfRange);
+                EXPECT_TRUE(data.bytes.empty());
+            } else {
+                EXPECT_EQ(data.status, FileStatus::Whole);
+                EXPECT_TRUE(d88test::sameBytes(data.bytes, files[i]));
+            }
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -1196,6 +1312,57 @@ INSTANTIATE_TEST_SUITE_P(Forms, Mtools,
                                            MtoolsForm{"TwoDD9", "-f 720", {80, 2, 9, 512}},
                                            MtoolsForm{"Pc98TwoHD", "-t 77 -h 2 -s 8 -S 3 -M 1024", {77, 2, 8, 1024}}),
                          [](const auto& p) { return std::string(p.param.label); });
+
+// A disk mformat made, one of whose root entries is bent to start past the
+// last cluster: still FAT12, that file short by its chain, the others whole.
+TEST(MtoolsDamaged, AnEntryPastTheClustersLeavesTheDiskFat12) {
+    if (!haveMtools()) GTEST_SKIP() << "mtools is not installed (Debian: apt-get install mtools)";
+    d88test::TempDir dir;
+    const std::string image = dir.file("disk.img");
+    const std::string at = " -i \"" + image + "\" ";
+    shell("mformat -C" + at + "-f 720 ::");
+    const std::vector<std::pair<std::string, Bytes>> files = {
+        {"ONE.TXT", pattern(700, 53)}, {"TWO.DAT", pattern(5000, 54)}, {"THREE.BIN", pattern(1500, 55)}};
+    for (const auto& [name, content] : files) {
+        const std::string host = dir.file("host");
+        d88test::writeFile(host, content);
+        shell("mcopy" + at + "\"" + host + "\" \"::" + name + "\"");
+    }
+    Bytes raw = d88test::readFile(image);
+    // The root directory, after the reserved sectors and the FATs the boot sector gives.
+    namespace fat = d88fs::fat;
+    const std::size_t root =
+        (d88::le16(&raw[fat::kReservedSectors]) + std::size_t{raw[fat::kFatCount]} * d88::le16(&raw[fat::kFatSectors])) *
+        512;
+    const Bytes two = text("TWO     DAT");
+    std::size_t entry = root;
+    while (entry < root + 512 && !std::equal(two.begin(), two.end(), raw.begin() + static_cast<std::ptrdiff_t>(entry))) {
+        entry += fat::kEntrySize;
+    }
+    ASSERT_LT(entry, root + 512);
+    d88test::putLe16(raw, entry + fat::kStartCluster, 3000);
+
+    Mounted m(d88test::LogicalDisk::fromRaw({80, 2, 9, 512}, raw).toDisk("MTOOLS"));
+    const d88fs::Listing listing = d88fs::listFiles(m.reader());
+    ASSERT_STREQ(d88fs::formatCode(listing.format), "fat12");
+    const std::vector<std::string> paths = d88fs::outputPaths(listing);
+    ASSERT_EQ(paths.size(), files.size());
+    for (const auto& [name, content] : files) {
+        SCOPED_TRACE(name);
+        const auto found = std::find(paths.begin(), paths.end(), name);
+        ASSERT_NE(found, paths.end());
+        const auto index = static_cast<std::size_t>(found - paths.begin());
+        const d88fs::FileData data = d88fs::readFile(m.reader(), listing, index);
+        if (name == "TWO.DAT") {
+            EXPECT_EQ(listing.entries[index].chainEnd, ChainEnd::OutOfRange);
+            EXPECT_EQ(data.status, FileStatus::Short);
+            EXPECT_EQ(data.stop, FileStop::Chain);
+        } else {
+            EXPECT_EQ(data.status, FileStatus::Whole);
+            EXPECT_TRUE(d88test::sameBytes(data.bytes, content));
+        }
+    }
+}
 
 #endif
 

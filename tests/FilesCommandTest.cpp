@@ -245,6 +245,16 @@ TEST_F(FilesTest, DamagedFilesAreWrittenAsFarAsTheyGoAndSaySo) {
          "d88cut: BENT: only 3072 of 4294967295 bytes could be read; its size is past the disk, so the file ends "
          "there\n",
          three},
+        {"FAT12 entry starting past the clusters",
+         [&] {
+             d88test::FatDisk d(d88test::FatForm::Pc98TwoHD);
+             const int f = d.addFile(-1, field("BENT", 8), field("", 3), three);
+             d.addFile(-1, field("GOOD", 8), field("", 3), pattern(100, 15));
+             const d88test::EntryPlace at = d.files()[static_cast<std::size_t>(f)].entry;
+             d88test::putLe16(d.sectorOf(at), at.offset + 0x1A, 3000);
+             return d.build();
+         },
+         "d88cut: BENT: only 0 of 3072 bytes could be read; the rest is zero\n", Bytes(3 * 1024, 0)},
         {"N88-BASIC chain loops",
          [&] {
              d88test::N88Disk d;
@@ -360,6 +370,23 @@ TEST_F(FilesTest, NeverWritesOverTheImageBeingRead) {
         EXPECT_EQ(result.err, "d88cut: IMG.D88: is the image being read\n");
         expectWritten({{"IMG.D88", bytes}, {"OTHER.TXT", pattern(700, 18)}});
     }
+}
+
+// A file's last sector whose data is shorter than its size code, but holds
+// every byte the file still needs: the file is whole, written as stored.
+TEST_F(FilesTest, AShortLastSectorThatHoldsTheFilesBytesLeavesItWhole) {
+    d88test::HuDisk d;
+    const Bytes content = pattern(300, 16);  // 44 bytes in its second sector
+    d.add(field("PART", 13), field("BIN", 3), 0x01, content);
+    d88test::DiskSpec built = d.build();
+    const int last = d88test::HuDisk::clusterSector(d.files()[0].clusters[0]) + 1;
+    built.tracks.at(d.disk.trackOf(last)).sectors.at(static_cast<std::size_t>(d.disk.recordOf(last) - 1)).data.resize(44);
+    writeImage({built});
+    const Result result = run({"--files", image()});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, "cutting ... PART.BIN\n");
+    expectWritten({{"PART.BIN", content}});
 }
 
 TEST_F(FilesTest, NeverWritesThroughALinkInTheCurrentDirectory) {

@@ -262,6 +262,33 @@ TEST_F(InfoTest, JsonAgreesWithWhatD88cutWrites) {
     for (const nlohmann::json& c : parsed["images"][1]["cuts"]) EXPECT_EQ(c["outcome"], "whole");
 }
 
+// Each file's JSON length is what d88cut --files writes for it: a whole
+// file, one cut short and zero-filled to its size, one whose size is past
+// the disk (the bytes read).
+TEST_F(InfoTest, FileLengthsAreTheBytesD88cutWrites) {
+    d88test::FatDisk fat(d88test::FatForm::Pc98TwoHD);
+    fat.addFile(-1, field("WHOLE", 8), field("", 3), Bytes(100, 'w'));
+    const int broken = fat.addFile(-1, field("BROKEN", 8), field("", 3), Bytes(3 * 1024, 'b'));
+    const int past = fat.addFile(-1, field("PAST", 8), field("", 3), Bytes(1024, 'p'));
+    fat.setFat(fat.files()[static_cast<std::size_t>(broken)].clusters[0], 900);
+    const d88test::EntryPlace at = fat.files()[static_cast<std::size_t>(past)].entry;
+    d88test::putLe32(fat.sectorOf(at), at.offset + 0x1C, 0xFFFFFFFFu);
+    d88test::writeFile(image(), d88test::buildImage({fat.build()}));
+    const Result result = info({"--json", image()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const nlohmann::json files = nlohmann::json::parse(result.out)["images"][0]["disks"][0]["file_system"]["files"];
+    ASSERT_EQ(files.size(), 3u);
+    d88test::runProgram(d88test::programPath(D88CUT_PATH), {"--files", image()}, work(), dir);
+    const std::uintmax_t lengths[] = {100, 3 * 1024, 1024};
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string name = files[i]["output_name"];
+        SCOPED_TRACE(name);
+        EXPECT_EQ(files[i]["length"].get<std::uintmax_t>(), lengths[i]);
+        EXPECT_EQ(fs::file_size(work() / name), lengths[i]);
+    }
+    EXPECT_EQ(files[2]["size"].get<std::uintmax_t>(), 0xFFFFFFFFu);
+}
+
 TEST_F(InfoTest, MapIsWrittenToTheFileGiven) {
     d88test::writeFile(image(), d88test::buildImage({standardDisk()}));
     const Result result = info({"--map", "disk.svg", image()});

@@ -242,7 +242,7 @@ private:
         } else {
             out_.Null();
         }
-        field("length", f.knownLength());
+        field("length", f.writtenLength());
         field("type", d88fs::fileTypeName(entry.type));
         field("attributes", entry.attributes);
         field("read_only", entry.readOnly);

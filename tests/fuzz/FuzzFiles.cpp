@@ -241,7 +241,8 @@ void checkStatus(d88::DiskImageReader& reader, const Listing& listing) {
 }
 
 // readFile gives the data of the entry's sectors in order, as far as the
-// first one that cannot give a whole sector, and no further than the
+// first one that cannot give a whole sector, or the bytes still needed of a
+// file whose size is within the disk, and no further than the
 // recorded size when that is within the disk; then cut to the size, or on
 // Hu-BASIC to the end-of-text mark, and whole when the chain and its
 // sectors, the size or the mark say so.
@@ -260,7 +261,10 @@ void checkFile(d88::DiskImageReader& reader, const Listing& listing, std::size_t
     d88fs::Bytes expected;
     bool unreadable = false;
     for (const SectorRef& ref : entry.sectors) {
-        if (sized && !pastDisk && static_cast<std::int64_t>(expected.size()) >= entry.size) break;
+        const std::int64_t need =
+            sized && !pastDisk ? entry.size - static_cast<std::int64_t>(expected.size()) : listing.geometry.sectorSize;
+        if (need <= 0) break;
+        sector.resize(static_cast<std::size_t>(std::min<std::int64_t>(need, listing.geometry.sectorSize)));
         const d88::SectorLookup found = reader.findSector(ref.address);
         const d88::StopReason reason = d88fuzz::expectedStop(found, static_cast<int>(sector.size()));
         if (reason != d88::StopReason::None) {
