@@ -3,11 +3,17 @@
 // signalled there.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -147,6 +153,63 @@ TEST(Interrupt, NewFilesNeverGoThroughATemporaryName) {
     const std::map<std::string, Bytes> expected = {{"PROG", disk.expectedRun(0, 2, 0x5F00)},
                                                    {"FMDRV", disk.expectedRun(39, 5, 0x1000)}};
     EXPECT_EQ(filesIn(work), expected);
+}
+
+// Standard output a pipe, which the program buffers: the run signalled at
+// the link of a later file. Every file named by then, and the one held, has
+// had its line read from the pipe.
+TEST(Interrupt, EveryFileWrittenBeforeTheSignalHasBeenAnnounced) {
+    struct Case {
+        int signal;
+        int written;  // files in place when the signal comes
+    };
+    const Case cases[] = {{SIGTERM, 0}, {SIGTERM, 7}, {SIGINT, 3}, {SIGHUP, 18}};
+    d88test::TempDir dir;
+    const std::string image = dir.file("image.d88");
+    d88test::writeFile(image, d88test::buildImage({d88test::standardDisk()}));
+    const fs::path work = dir.path() / "work";
+    const std::string pipe = dir.file("out.pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0) << std::strerror(errno);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + " with " + std::to_string(c.written) + " files written");
+        fs::remove_all(work);
+        fs::create_directory(work);
+        // Opened before the program, whose own opening then does not wait.
+        const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0) << std::strerror(errno);
+        d88test::SyscallGate gate;
+        std::string why;
+        if (!gate.start(d88test::programPath(D88CUT_PATH), {image}, work.string(), kLinks, pipe, dir.file("err.txt"),
+                        why)) {
+            ::close(reader);
+            GTEST_SKIP() << why;
+        }
+        for (int held = 0;; ++held) {
+            ASSERT_NE(gate.waitHeld(10000), -1) << d88test::fileText(dir.file("err.txt"));
+            if (held == c.written) break;
+            if (!gate.proceed()) {
+                ::close(reader);
+                GTEST_SKIP() << "a held call cannot be let go on this system";
+            }
+        }
+        const int status = gate.signalAndWait(c.signal);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "wait status " << status;
+        EXPECT_EQ(WTERMSIG(status), c.signal);
+
+        std::string out;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(reader, buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(got));
+        ::close(reader);
+        const std::map<std::string, Bytes> files = filesIn(work);
+        EXPECT_EQ(files.size(), static_cast<std::size_t>(c.written));
+        for (const auto& [name, bytes] : files) {
+            EXPECT_NE(out.find("cutting ... " + name + "\n"), std::string::npos) << name << " not in:\n" << out;
+        }
+        // The held file's line too: each line comes out before its file is written.
+        const std::ptrdiff_t lines = std::count(out.begin(), out.end(), '\n');
+        EXPECT_EQ(lines, c.written + 1) << out;
+    }
 }
 
 // A file that takes the new name while d88cut links to it: the link fails,

@@ -76,11 +76,14 @@ void reportNothingCut(const std::string& image) {
 }
 
 // Writes one output, announced before it is written as the command always
-// has, with a word on standard error when it is short. False when the sink
-// could not take it.
+// has, with a word on standard error when it is short. The announcement is
+// flushed first, so that a signal that ends the run leaves no file written
+// unannounced; a failed flush stays on the stream and is reported when the
+// command ends. False when the sink could not take it.
 bool writeOutput(const Output& out, const std::string& whyShort, OutputSink& sink) {
     const char* path = out.path.c_str();
     std::printf("cutting ... %s\n", path);
+    std::fflush(stdout);
     if (!out.whole()) {
         const long long read = out.bytesRead, length = out.length;
         switch (out.end) {

@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 # emcc's optimiser needs Debian's acorn, which this Node does not find alone.
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
 emcmake cmake -S . -B build-web/wasm "$@"
-cmake --build build-web/wasm --parallel
+# As many jobs as the machine has cores; 4 where neither nproc nor getconf tells.
+cmake --build build-web/wasm --parallel "$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 4)"
 if [ ! web/node_modules/.package-lock.json -nt web/package-lock.json ]; then
   (cd web && npm ci)
 fi
