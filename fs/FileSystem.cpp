@@ -28,6 +28,7 @@ std::string dateText(const Date& date, char between) {
     appendDigits(text, date.hour, 2);
     text += ':';
     appendDigits(text, date.minute, 2);
+    if (!date.hasSecond) return text;
     text += ':';
     appendDigits(text, date.second, 2);
     return text;

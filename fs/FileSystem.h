@@ -57,10 +57,12 @@ const char* chainEndName(ChainEnd end);
 
 struct Date {
     bool present = false;  // false when the format records none or the fields are not a date
+    bool hasSecond = true;  // false when the format records hours and minutes only (Hu-BASIC)
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
 };
 
-// The date as YYYY-MM-DD, then between, then hh:mm:ss.
+// The date as YYYY-MM-DD, then between, then hh:mm:ss, or hh:mm when it
+// records no seconds.
 std::string dateText(const Date& date, char between);
 
 struct Entry {

@@ -68,18 +68,18 @@ Date huDate(const unsigned char* p) {
     Date d;
     const int yy = bcd(p[0]);
     const int month = p[1] >> 4;
-    const int day = bcd(p[2]), hour = bcd(p[3]), minute = bcd(p[4]), second = bcd(p[5]);
+    const int day = bcd(p[2]), hour = bcd(p[3]), minute = bcd(p[4]);
     if (yy < 0 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 ||
-        minute > 59 || second < 0 || second > 59) {
+        minute > 59) {
         return d;
     }
     d.present = true;
+    d.hasSecond = false;
     d.year = yy >= 80 ? 1900 + yy : 2000 + yy;
     d.month = month;
     d.day = day;
     d.hour = hour;
     d.minute = minute;
-    d.second = second;
     return d;
 }
 
@@ -100,7 +100,9 @@ Entry decode(const unsigned char* p) {
     entry.loadAddress = d88::le16(p + hu::kLoadAddress);
     entry.execAddress = d88::le16(p + hu::kExecAddress);
     entry.date = huDate(p + hu::kDate);
-    entry.startCluster = d88::le16(p + hu::kStartCluster);
+    entry.startCluster = static_cast<int>(static_cast<unsigned>(p[hu::kStartClusterHigh]) << 14 |
+                                          static_cast<unsigned>(p[hu::kStartClusterMiddle]) << 7 |
+                                          (p[hu::kStartClusterLow] & 0x7Fu));
     return entry;
 }
 

@@ -19,9 +19,13 @@ constexpr std::size_t kPassword = 0x11;
 constexpr std::size_t kSize = 0x12;        // u16
 constexpr std::size_t kLoadAddress = 0x14; // u16
 constexpr std::size_t kExecAddress = 0x16; // u16
-constexpr std::size_t kDate = 0x18;        // 6 BCD bytes: year, month << 4 | weekday, day, hour, minute, second
-constexpr std::size_t kDateSize = 6;
-constexpr std::size_t kStartCluster = 0x1E; // u16
+constexpr std::size_t kDate = 0x18;        // 5 BCD bytes: year, month << 4 | weekday, day, hour, minute; no seconds
+constexpr std::size_t kDateSize = 5;
+// The start cluster in 7-bit parts: byte 0x1D << 14 | byte 0x1F << 7 |
+// (byte 0x1E & 0x7F).
+constexpr std::size_t kStartClusterHigh = 0x1D;
+constexpr std::size_t kStartClusterLow = 0x1E;
+constexpr std::size_t kStartClusterMiddle = 0x1F;
 
 constexpr unsigned char kNotAFile = 0x00;  // mode of a killed or empty entry
 constexpr unsigned char kUnused = 0xFF;    // mode of an entry never used

@@ -271,6 +271,73 @@ TEST(HuBasic, ListsAndReadsEveryFile) {
     }
 }
 
+// The start cluster is byte 0x1D << 14 | byte 0x1F << 7 | (byte 0x1E & 0x7F):
+// the high bit of byte 0x1E is not part of it, and byte 0x1F counts in
+// 128s, so a value of 128 and up lies past the 2D disk's 80 clusters.
+TEST(HuBasic, TheStartClusterIsReadFromItsSevenBitParts) {
+    struct Case {
+        const char* label;
+        unsigned char low, middle;  // bytes 0x1E and 0x1F
+        int cluster;
+    };
+    const Case cases[] = {
+        {"below 128", 40, 0x00, 40},
+        {"byte 0x1E's high bit set", 0x80 | 40, 0x00, 40},
+        {"128", 0x00, 0x01, 128},
+        {"133", 0x05, 0x01, 133},
+        {"every bit of bytes 0x1E and 0x1F", 0xFF, 0x7F, 0x3FFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        d88test::HuDisk d;
+        d.add(text("FIRST"), text("BIN"), 0x01, pattern(300, 40));
+        d.add(text("BENT"), text("BIN"), 0x01, pattern(5000, 41), 0, 0, {40, 41});
+        d.add(text("LAST"), text("BIN"), 0x01, pattern(700, 42));
+        const std::size_t at = d.files()[1].entry.offset;
+        d.entryBytes(1)[at + 0x1E] = c.low;
+        d.entryBytes(1)[at + 0x1F] = c.middle;
+        Mounted m(d.build());
+        const d88fs::Listing listing = d88fs::listFiles(m.reader());
+        ASSERT_STREQ(d88fs::formatCode(listing.format), "hu_basic");
+        ASSERT_EQ(listing.entries.size(), 3u);
+        EXPECT_EQ(listing.entries[1].startCluster, c.cluster);
+        for (std::size_t i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            const d88fs::FileData data = d88fs::readFile(m.reader(), listing, i);
+            if (i == 1 && c.cluster >= d88test::HuDisk::kClusterCount) {
+                EXPECT_EQ(data.status, FileStatus::Short);
+                EXPECT_EQ(data.chainEnd, ChainEnd::OutOfRange);
+                EXPECT_TRUE(data.bytes.empty());
+                continue;
+            }
+            EXPECT_EQ(listing.entries[i].clusters, d.files()[i].clusters);
+            EXPECT_EQ(data.status, FileStatus::Whole);
+            EXPECT_TRUE(d88test::sameBytes(data.bytes, d.files()[i].expected));
+        }
+    }
+}
+
+// The date is five BCD bytes, year to minute: byte 0x1D after them is the
+// start cluster's, never seconds, and the date is shown without any.
+TEST(HuBasic, TheDateIsFiveBytesWithNoSeconds) {
+    for (const unsigned high : {0x00u, 0x30u, 0x99u}) {
+        SCOPED_TRACE(high);
+        d88test::HuDisk d;
+        for (int i = 0; i < 3; ++i) d.add(text("F" + std::to_string(i)), text(""), 0x01, text("x"));
+        d.entryBytes(0)[d.files()[0].entry.offset + 0x1D] = static_cast<unsigned char>(high);
+        Mounted m(d.build());
+        const d88fs::Listing listing = d88fs::listFiles(m.reader());
+        ASSERT_STREQ(d88fs::formatCode(listing.format), "hu_basic");
+        ASSERT_EQ(listing.entries.size(), 3u);
+        const d88fs::Date& date = listing.entries[0].date;
+        ASSERT_TRUE(date.present);
+        EXPECT_FALSE(date.hasSecond);
+        EXPECT_EQ(date.minute, 45);
+        EXPECT_EQ(d88fs::dateText(date, ' '), "1986-05-21 13:45");
+        EXPECT_EQ(d88fs::dateText(date, 'T'), "1986-05-21T13:45");
+    }
+}
+
 // ---------------------------------------------------------------------------
 // FAT12
 
@@ -952,6 +1019,13 @@ TEST(Detection, OneEntryPastTheClustersIsListedAsDamaged) {
              d88test::HuDisk d;
              for (std::size_t i = 0; i < files.size(); ++i) d.add(text("F" + std::to_string(i)), text(""), 0x01, files[i]);
              d.entryBytes(1)[d.files()[1].entry.offset + 0x1E] = 90;
+             return d.build();
+         }},
+        {"Hu-BASIC, byte 0x1D of the start cluster set", "hu_basic",
+         [](const std::vector<Bytes>& files) {
+             d88test::HuDisk d;
+             for (std::size_t i = 0; i < files.size(); ++i) d.add(text("F" + std::to_string(i)), text(""), 0x01, files[i]);
+             d.entryBytes(1)[d.files()[1].entry.offset + 0x1D] = 0x01;  // its cluster plus 16,384
              return d.build();
          }},
     };

@@ -186,6 +186,16 @@ DiskSpec N88Disk::build(const std::string& name) const { return disk.toDisk(name
 
 // Hu-BASIC --------------------------------------------------------------------
 
+namespace {
+// A start cluster into the entry at that offset of a directory sector, in
+// 7-bit steps: bits 14 and up in byte 0x1D, 7 to 13 in 0x1F, 0 to 6 in 0x1E.
+void putHuStartCluster(Bytes& sector, std::size_t entry, unsigned cluster) {
+    sector.at(entry + 0x1D) = static_cast<unsigned char>(cluster >> 14);
+    sector.at(entry + 0x1F) = static_cast<unsigned char>(cluster >> 7 & 0x7F);
+    sector.at(entry + 0x1E) = static_cast<unsigned char>(cluster & 0x7F);
+}
+}  // namespace
+
 HuDisk::HuDisk() : disk(FsGeometry{40, 2, 16, 256}, 0x00) {
     Bytes& fat = disk.sector(kFatSector);
     std::fill(fat.begin(), fat.end(), 0x8F);  // past the last cluster: not to be used
@@ -238,9 +248,9 @@ int HuDisk::add(const Bytes& name, const Bytes& extension, unsigned char mode, c
     putLe16(s, at + 0x12, ascii ? 0 : sizeField >= 0 ? static_cast<unsigned>(sizeField) : static_cast<unsigned>(content.size()));
     putLe16(s, at + 0x14, load);
     putLe16(s, at + 0x16, exec);
-    const unsigned char date[6] = {0x86, 0x54, 0x21, 0x13, 0x45, 0x30};  // 1986, May (a Wednesday), 21, 13:45:30
+    const unsigned char date[5] = {0x86, 0x54, 0x21, 0x13, 0x45};  // 1986, May (a Wednesday), 21, 13:45
     std::copy(std::begin(date), std::end(date), s.begin() + static_cast<std::ptrdiff_t>(at + 0x18));
-    putLe16(s, at + 0x1E, static_cast<unsigned>(clusters.front()));
+    putHuStartCluster(s, at, static_cast<unsigned>(clusters.front()));
     files_.push_back(placed);
     return static_cast<int>(files_.size()) - 1;
 }

@@ -289,6 +289,36 @@ TEST_F(InfoTest, FileLengthsAreTheBytesD88cutWrites) {
     EXPECT_EQ(files[2]["size"].get<std::uintmax_t>(), 0xFFFFFFFFu);
 }
 
+// A Hu-BASIC date records no seconds and is shown without them, whatever
+// byte 0x1D after it holds; a FAT12 date keeps its seconds.
+TEST_F(InfoTest, DatesShowSecondsOnlyWhereTheFormatRecordsThem) {
+    d88test::HuDisk hu;
+    for (const std::string name : {"A", "B", "C"}) hu.add(field(name, 13), field("BIN", 3), 0x01, Bytes(10, 'h'));
+    hu.entryBytes(1)[hu.files()[1].entry.offset + 0x1D] = 0x30;  // a start cluster past the disk
+    d88test::FatDisk fat(d88test::FatForm::Pc98TwoHD);
+    fat.addFile(-1, field("README", 8), field("TXT", 3), Bytes(100, 'r'), 0x20, 0x3A9C, 0x7BE5);
+    d88test::writeFile(image(), d88test::buildImage({hu.build(), fat.build()}));
+
+    const Result text = info({image()});
+    ASSERT_EQ(text.status, 0) << text.err;
+    for (const char name : {'A', 'B', 'C'}) {
+        const std::string stored = std::string(1, name) + std::string(12, ' ') + ".BIN";
+        EXPECT_NE(text.out.find(std::string("disk 0 file ") + name + ".BIN: stored \"" + stored +
+                                "\", 10 bytes, binary, load 0x0000 exec 0x0000, 1986-05-21 13:45: "),
+                  std::string::npos)
+            << name << "\n" << text.out;
+    }
+    EXPECT_NE(text.out.find("disk 1 file README.TXT: stored \"README  .TXT\", 100 bytes, data, 2009-04-28 15:31:10: whole"),
+              std::string::npos)
+        << text.out;
+
+    const Result json = info({"--json", image()});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const nlohmann::json disks = nlohmann::json::parse(json.out)["images"][0]["disks"];
+    for (const nlohmann::json& file : disks[0]["file_system"]["files"]) EXPECT_EQ(file["date"], "1986-05-21T13:45");
+    EXPECT_EQ(disks[1]["file_system"]["files"][0]["date"], "2009-04-28T15:31:10");
+}
+
 TEST_F(InfoTest, MapIsWrittenToTheFileGiven) {
     d88test::writeFile(image(), d88test::buildImage({standardDisk()}));
     const Result result = info({"--map", "disk.svg", image()});

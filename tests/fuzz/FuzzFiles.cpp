@@ -13,6 +13,9 @@
 // - readFile gives the data of the entry's sectors read through findSector
 //   and readData, cut to the recorded size or the end-of-text mark, with the
 //   status they call for;
+// - on Hu-BASIC, each entry's start cluster is byte 0x1D << 14 | byte 0x1F
+//   << 7 | (byte 0x1E & 0x7F) of its directory bytes, and its date has no
+//   seconds;
 // - the output paths are relative, never leave their directories, hold no
 //   byte a platform refuses in a name, and are distinct when folded to lower
 //   case.
@@ -307,6 +310,37 @@ void checkFile(d88::DiskImageReader& reader, const Listing& listing, std::size_t
     if (status == FileStatus::Whole && sized) D88_CHECK(static_cast<std::int64_t>(file.bytes.size()) == entry.size);
 }
 
+// A Hu-BASIC listing read whole holds the directory's file entries in order,
+// each starting at byte 0x1D << 14 | byte 0x1F << 7 | (byte 0x1E & 0x7F) and
+// dated without seconds (the 5-byte date ends before byte 0x1D, which is the
+// cluster's).
+void checkHuEntries(d88::DiskImageReader& reader, const Listing& listing, d88fs::Bytes& sector) {
+    namespace hu = d88fs::hu;
+    if (codeOf(listing) != "hu_basic" || listing.status != d88fs::ListStatus::Whole) return;
+    const auto directory = std::find_if(listing.areas.begin(), listing.areas.end(),
+                                        [](const d88fs::SystemArea& a) { return a.kind == d88fs::AreaKind::Directory; });
+    D88_CHECK(directory != listing.areas.end());
+    std::size_t next = 0;
+    for (const SectorRef& ref : directory->sectors) {
+        sector.resize(static_cast<std::size_t>(listing.geometry.sectorSize));
+        const d88::SectorLookup found = reader.findSector(ref.address);
+        D88_CHECK(d88fuzz::expectedStop(found, static_cast<int>(sector.size())) == d88::StopReason::None);
+        D88_CHECK(reader.readData(found.sector, sector));
+        for (std::size_t at = 0; at + hu::kEntrySize <= sector.size(); at += hu::kEntrySize) {
+            const unsigned char* p = sector.data() + at;
+            const unsigned mode = p[hu::kMode];
+            if (mode == hu::kNotAFile || mode == hu::kUnused || (mode & (hu::kBin | hu::kBas | hu::kAsc)) == 0) continue;
+            D88_CHECK(next < listing.entries.size());
+            const Entry& entry = listing.entries[next++];
+            const unsigned start = static_cast<unsigned>(p[0x1D]) << 14 | static_cast<unsigned>(p[0x1F]) << 7 |
+                                   (p[0x1E] & 0x7Fu);
+            D88_CHECK(entry.startCluster == static_cast<int>(start));
+            D88_CHECK(!entry.date.present || (!entry.date.hasSecond && entry.date.second == 0));
+        }
+    }
+    D88_CHECK(next == listing.entries.size());
+}
+
 // ASCII letters and the full-width Latin capitals (UTF-8 EF BC A1-BA), which
 // Windows takes as one name with their small letters, folded to lower case.
 std::string folded(const std::string& path) {
@@ -381,6 +415,7 @@ void checkDisk(d88::DiskImageReader& reader) {
     checkStatus(reader, listing);
     d88fs::Bytes sector(static_cast<std::size_t>(g.sectorSize));
     for (std::size_t i = 0; i < listing.entries.size(); ++i) checkFile(reader, listing, i, sector);
+    checkHuEntries(reader, listing, sector);
     D88_CHECK(d88fs::readFile(reader, listing, listing.entries.size()).status == FileStatus::NotAFile);
     checkPaths(listing);
 }
