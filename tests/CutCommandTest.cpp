@@ -89,14 +89,26 @@ protected:
 };
 
 TEST_F(CommandTest, WrongArgumentCountGivesTheUsageLine) {
-    // Options stand only before the image; --disk is given once at most.
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{}, {"a.d88", "b.d88"}, {"a", "b", "c"}, {"--files"}, {"a.d88", "--files"},
-          {"--disk", "1", "--disk", "1", "a.d88"}, {"--help", "--version"}}) {
+    // Options stand only before the image; --disk is given once at most. The
+    // argument that ends the options is named after the usage line when it
+    // looks like an option and is none.
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{}, ""},
+        {{"a.d88", "b.d88"}, ""},
+        {{"a", "b", "c"}, ""},
+        {{"--files"}, ""},
+        {{"a.d88", "--files"}, ""},
+        {{"--disk", "1", "--disk", "1", "a.d88"}, ""},
+        {{"--help", "--version"}, ""},
+        {{"--file", "a.d88"}, "d88cut: unknown option --file; did you mean --files?\n"},
+        {{"--disk", "1", "--disk", "1", "--frobnicate"}, "d88cut: unknown option --frobnicate\n"},
+        {{"a.d88", "--file"}, ""},
+    };
+    for (const auto& [args, named] : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));
         const Result result = run(args);
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.err, "Usage: " + d88cut() + " [d88file]\n");
+        EXPECT_EQ(result.err, "Usage: " + d88cut() + " [d88file]\n" + named);
         EXPECT_EQ(result.out, "");
         EXPECT_TRUE(filesInWork().empty());
     }
@@ -111,12 +123,15 @@ TEST_F(CommandTest, DoubleDashEndsTheOptions) {
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, "Usage: " + d88cut() + " [d88file]\n");
     }
-    // After "--" or another option, "--help" is a file name like any other.
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"--", "--help"}, {"--files", "--help"}}) {
-        SCOPED_TRACE(args[0]);
+    // After "--" or another option, "--help" is a file name like any other,
+    // and after "--" an unknown option is no option to be named.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--", "--help"}, {"--files", "--help"}, {"--", "--file"}}) {
+        SCOPED_TRACE(::testing::PrintToString(args));
         const Result help = run(args);
         EXPECT_EQ(help.status, 1);
-        EXPECT_NE(help.err.find("d88cut: --help: cannot open: "), std::string::npos) << help.err;
+        EXPECT_NE(help.err.find("d88cut: " + args[1] + ": cannot open: "), std::string::npos) << help.err;
+        EXPECT_EQ(help.err.find("unknown option"), std::string::npos) << help.err;
         EXPECT_EQ(help.out, "");
     }
     const Result cut = run({"--", image()});
@@ -154,13 +169,24 @@ TEST_F(CommandTest, ImageThatCannotBeOpenedGivesTheShiftJisLineThenTheReason) {
     struct Case {
         std::string path;
         std::string shown;
+        std::string named;  // the line that names an unknown option, after the reason
     };
     const std::string missing = dir.file("no such image.d88");
-    // "-" and an unknown option are images too.
-    std::vector<Case> cases = {{missing, missing}, {"./--version", "./--version"}, {"-", "-"}, {"--jsn", "--jsn"}};
+    // "-" and an unknown option are images too; the option is named, with the
+    // nearest one (a prefix of one, or within 2 edits, --help among them).
+    std::vector<Case> cases = {
+        {missing, missing, ""},
+        {"./--version", "./--version", ""},
+        {"-", "-", ""},
+        {"--jsn", "--jsn", "d88cut: unknown option --jsn\n"},
+        {"--fi", "--fi", "d88cut: unknown option --fi; did you mean --files?\n"},
+        {"--dsik", "--dsik", "d88cut: unknown option --dsik; did you mean --disk?\n"},
+        {"--hlp", "--hlp", "d88cut: unknown option --hlp; did you mean --help?\n"},
+    };
 #ifndef _WIN32
     // A byte that could steer the terminal is shown escaped.
-    cases.push_back({dir.file("bell\x07.d88"), dir.file("bell\\x07.d88")});
+    cases.push_back({dir.file("bell\x07.d88"), dir.file("bell\\x07.d88"), ""});
+    cases.push_back({"--\x1b[2J", "--\\x1B[2J", "d88cut: unknown option --\\x1B[2J\n"});
 #endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -168,7 +194,8 @@ TEST_F(CommandTest, ImageThatCannotBeOpenedGivesTheShiftJisLineThenTheReason) {
         EXPECT_EQ(result.status, 1);
         const std::string first = result.err.substr(0, sizeof shiftJis);
         EXPECT_TRUE(sameBytes(Bytes(first.begin(), first.end()), Bytes(std::begin(shiftJis), std::end(shiftJis))));
-        EXPECT_EQ(result.err.substr(sizeof shiftJis), "d88cut: " + c.shown + ": cannot open: No such file or directory\n");
+        EXPECT_EQ(result.err.substr(sizeof shiftJis),
+                  "d88cut: " + c.shown + ": cannot open: No such file or directory\n" + c.named);
         EXPECT_EQ(result.out, "");
         EXPECT_TRUE(filesInWork().empty());
     }

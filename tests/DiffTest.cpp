@@ -197,7 +197,15 @@ TEST_F(DiffTest, IdenticalImagesSayNothingAndTroubleGivesTwo) {
         {"--disk twice", {"--map", "m.svg", "--disk", "0", "--disk", "0", a(), b()}, 2, "", usage},
         {"- is an image", {a(), "-"}, 2, "", "d88diff: -: cannot open: No such file or directory\n"},
         {"JSON and the map on standard output", {"--json", "--map", "-", a(), b()}, 2, "", usage},
-        {"an unknown option", {"--jsn", a(), b()}, 2, "", usage},
+        // Named after the usage line, with the nearest option: the one it is
+        // a prefix of, else the first in the table within 2 edits.
+        {"an unknown option", {"--jsn", a(), b()}, 2, "", usage + "d88diff: unknown option --jsn; did you mean --json?\n"},
+        {"a prefix of one option", {a(), b(), "--ma"}, 2, "", usage + "d88diff: unknown option --ma; did you mean --map?\n"},
+        {"as near --json as --map", {"--jsp", a(), b()}, 2, "", usage + "d88diff: unknown option --jsp; did you mean --json?\n"},
+        {"two edits from --version", {"--verison", a(), b()}, 2, "",
+         usage + "d88diff: unknown option --verison; did you mean --version?\n"},
+        {"far from every option", {"--frobnicate", a(), b()}, 2, "", usage + "d88diff: unknown option --frobnicate\n"},
+        {"an unknown option after --", {a(), "--", "--jsn"}, 2, "", "d88diff: --jsn: cannot open: No such file or directory\n"},
         {"an option after --", {"--", "--json", a()}, 2, "", "d88diff: --json: cannot open: No such file or directory\n"},
         {"version", {"--version"}, 0, "d88diff " D88_VERSION "\n", ""},
         {"version after the images", {a(), b(), "--version"}, 0, "d88diff " D88_VERSION "\n", ""},

@@ -174,7 +174,18 @@ TEST_F(InfoTest, ArgumentsAndFailures) {
     const std::string usage = "Usage: " + d88info() + " [--json] [--map FILE] [--files-map FILE] [--disk N] [--dat FILE]... IMAGE...\n";
     const std::vector<Case> cases = {
         {"no argument", {}, 1, "", usage},
-        {"unknown option", {"--jsn", image()}, 1, "", usage},
+        // An unknown option is named after the usage line, with the nearest
+        // option: the one it is a prefix of, else the first within 2 edits.
+        {"unknown option", {"--jsn", image()}, 1, "", usage + "d88info: unknown option --jsn; did you mean --json?\n"},
+        {"a prefix of one option", {image(), "--files"}, 1, "",
+         usage + "d88info: unknown option --files; did you mean --files-map?\n"},
+        {"a prefix of two options", {"--d", image()}, 1, "", usage + "d88info: unknown option --d; did you mean --dat?\n"},
+        {"two edits from --help", {"--hlep", image()}, 1, "", usage + "d88info: unknown option --hlep; did you mean --help?\n"},
+        {"far from every option", {"--frobnicate", image()}, 1, "", usage + "d88info: unknown option --frobnicate\n"},
+        {"the first of two unknown options, past another usage error",
+         {"--map", "a.svg", "--map", "b.svg", "--jsno", "--x", image()}, 1, "", usage + "d88info: unknown option --jsno; did you mean --json?\n"},
+        {"one dash", {"-json", image()}, 1, "", usage},
+        {"an unknown option after --", {"--", "--jsn"}, 1, "", "d88info: --jsn: cannot open: No such file or directory\n"},
         {"a map of two images", {"--map", "m.svg", image(), image()}, 1, "", usage},
         {"--map without a file", {image(), "--map"}, 1, "", usage},
         {"a file-system map of two images", {"--files-map", "m.svg", image(), image()}, 1, "", usage},

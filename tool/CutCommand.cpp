@@ -37,6 +37,7 @@ struct Arguments {
     bool files = false;
     int disk = -1;  // -1: the first, as d88cut has always taken it
     const char* image = nullptr;
+    UnknownOption unknown;  // the first operand, when it looks like an option that is none
 };
 
 // The options, then the image path: the one argument left, or the one
@@ -46,7 +47,8 @@ struct Arguments {
 bool parseArguments(int argc, char** argv, Arguments& arguments) {
     const char* disk = nullptr;
     std::vector<const char*> images;
-    if (!parseOptions(argc, argv, {{"--files", &arguments.files}, {"--disk", &disk}}, Operands::AfterOptions, images) ||
+    if (!parseOptions(argc, argv, {{"--files", &arguments.files}, {"--disk", &disk}}, Operands::AfterOptions, images,
+                      arguments.unknown) ||
         images.size() != 1 || (disk != nullptr && !parseDiskNumber(disk, arguments.disk))) {
         return false;
     }
@@ -120,6 +122,7 @@ int run(int argc, char** argv, OutputSink& sink, DirectorySink* directory) {
     Arguments arguments;
     if (!parseArguments(argc, argv, arguments)) {
         std::fputs(usage.c_str(), stderr);
+        reportUnknownOption("d88cut", arguments.unknown);
         return 1;
     }
     const char* path = arguments.image;
@@ -127,6 +130,7 @@ int run(int argc, char** argv, OutputSink& sink, DirectorySink* directory) {
     const std::unique_ptr<FileSource> source = openImageFile(path, error);
     if (!source) {
         reportOpenFailure(path, error);
+        reportUnknownOption("d88cut", arguments.unknown);
         return 1;
     }
     FileIdentity image;

@@ -45,12 +45,13 @@ struct Options {
     const char* map = nullptr;
     int disk = 0;
     std::vector<const char*> images;
+    UnknownOption unknown;
 };
 
 bool parse(int argc, char** argv, Options& options) {
     const char* disk = nullptr;
     if (!parseOptions(argc, argv, {{"--json", &options.json}, {"--map", &options.map}, {"--disk", &disk}},
-                      Operands::Anywhere, options.images) ||
+                      Operands::Anywhere, options.images, options.unknown) ||
         (disk != nullptr && !parseDisk(disk, options.disk))) {
         return false;
     }
@@ -70,6 +71,7 @@ int runDiffCommand(int argc, char** argv) {
     Options options;
     if (!parse(argc, argv, options)) {
         std::fputs(usage.c_str(), stderr);
+        reportUnknownOption("d88diff", options.unknown);
         return kTrouble;
     }
 

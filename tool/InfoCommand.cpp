@@ -52,6 +52,7 @@ struct Options {
     const char* filesMap = nullptr;
     int disk = -1;  // -1: the first disk with a file system
     std::vector<const char*> images;
+    UnknownOption unknown;
 };
 
 // "-": a map goes to standard output, and nothing else does.
@@ -65,7 +66,7 @@ bool parse(int argc, char** argv, Options& options) {
         {"--json", &options.json}, {"--map", &options.map}, {"--files-map", &options.filesMap},
         {"--disk", &disk},         {"--dat", &options.dats},
     };
-    if (!parseOptions(argc, argv, table, Operands::Anywhere, options.images) ||
+    if (!parseOptions(argc, argv, table, Operands::Anywhere, options.images, options.unknown) ||
         (disk != nullptr && !parseDisk(disk, options.disk))) {
         return false;
     }
@@ -174,6 +175,7 @@ int runInfoCommand(int argc, char** argv) {
     Options options;
     if (!parse(argc, argv, options)) {
         std::fputs(usage.c_str(), stderr);
+        reportUnknownOption("d88info", options.unknown);
         return 1;
     }
     // One file for both maps would be written twice, the second over the

@@ -29,12 +29,29 @@ enum class Operands {
     AfterOptions,
 };
 
+// An argument where options stand that looks like one, "--" and at least
+// one more character, and is none of the table's nor --help or --version;
+// with the nearest of those: the one it is a prefix of, when it is a
+// prefix of exactly one, else the first within 2 edits that no other is
+// nearer.
+struct UnknownOption {
+    const char* arg = nullptr;      // none was given
+    const char* nearest = nullptr;  // none is near enough
+};
+
 // Parses the argument vector (program name first) into the options'
 // targets and, in order, the operands. "--" ends the options and is no
 // operand itself. False for a usage error: an unknown option where the
 // operands stand anywhere, a value missing at the end, a value given twice.
+// unknown is the first unknown option where options stand: before "--"
+// where the operands stand anywhere, the parse going on past a usage error
+// to find it; the first operand where they stand after the options.
 bool parseOptions(int argc, char** argv, const std::vector<Option>& options, Operands where,
-                  std::vector<const char*>& operands);
+                  std::vector<const char*>& operands, UnknownOption& unknown);
+
+// "COMMAND: unknown option ARG", with "; did you mean NEAREST?" when one is
+// near, on standard error; nothing when no unknown option was given.
+void reportUnknownOption(const char* command, const UnknownOption& unknown);
 
 // Which arguments --help and --version are looked for in.
 enum class HelpAsked {
