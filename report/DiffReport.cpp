@@ -232,6 +232,42 @@ bool DiffReport::differs() const {
            std::any_of(cuts.begin(), cuts.end(), [](const CutDiff& c) { return c.differs(); }) || !files.empty();
 }
 
+int DiffCounts::differingSectors() const {
+    int total = 0;
+    for (SectorState state : kSectorStates) {
+        if (state != SectorState::Same) total += sectors[static_cast<std::size_t>(state)];
+    }
+    return total;
+}
+
+DiffCounts countDifferences(const DiskDiff& disk) {
+    DiffCounts counts;
+    counts.disksInOneImage = disk.inA && disk.inB ? 0 : 1;
+    counts.headerFields = static_cast<int>(disk.header.size());
+    for (const TrackDiff& track : disk.tracks) {
+        if (track.presence != TrackPresence::Both) {
+            ++counts.tracksInOneImage;
+            continue;
+        }
+        for (const SectorDiff& s : track.sectors) ++counts.sectors[static_cast<std::size_t>(s.state)];
+    }
+    return counts;
+}
+
+DiffCounts countDifferences(const DiffReport& report) {
+    DiffCounts counts;
+    for (const DiskDiff& disk : report.disks) {
+        const DiffCounts one = countDifferences(disk);
+        counts.disksInOneImage += one.disksInOneImage;
+        counts.headerFields += one.headerFields;
+        counts.tracksInOneImage += one.tracksInOneImage;
+        for (std::size_t i = 0; i < counts.sectors.size(); ++i) counts.sectors[i] += one.sectors[i];
+    }
+    counts.cuts = static_cast<int>(std::count_if(report.cuts.begin(), report.cuts.end(), [](const CutDiff& c) { return c.differs(); }));
+    counts.files = static_cast<int>(report.files.size());
+    return counts;
+}
+
 DiffReport compareImages(DiskImageReader& a, DiskImageReader& b, const std::string& nameA, const std::string& nameB) {
     DiffReport report{{nameA, ImageStatus::Ok, {}, a.diskCount()}, {nameB, ImageStatus::Ok, {}, b.diskCount()}, {}, {}, {}};
     auto failed = [&] {

@@ -4,7 +4,9 @@
 // d88cut differ. Renderers read only this, never the images.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -113,6 +115,24 @@ struct DiffReport {
     bool ok() const { return a.status == ImageStatus::Ok && b.status == ImageStatus::Ok; }
     bool differs() const;
 };
+
+// The differences counted: d88diff's closing line over the whole report,
+// the page's summary its sectors per disk (the difference map's counts).
+struct DiffCounts {
+    int disksInOneImage = 0;
+    int headerFields = 0;
+    int tracksInOneImage = 0;
+    // The sectors of the tracks both images hold, by state in kSectorStates' order.
+    std::array<int, std::size(kSectorStates)> sectors{};
+    int cuts = 0;   // cuts that differ
+    int files = 0;  // files that differ
+    int differingSectors() const;  // of every state but Same
+};
+
+// One disk's: its presence, header, tracks and sectors.
+DiffCounts countDifferences(const DiskDiff& disk);
+// Every disk's, and the cuts and files.
+DiffCounts countDifferences(const DiffReport& report);
 
 // Compares the images the two readers read.
 DiffReport compareImages(DiskImageReader& a, DiskImageReader& b, const std::string& nameA, const std::string& nameB);

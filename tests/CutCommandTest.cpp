@@ -16,6 +16,7 @@
 #include "CutCommand.h"
 #include "CutRun.h"
 #include "FailingSource.h"
+#include "FsImageBuilder.h"
 #include "ImageBuilder.h"
 #include "RunProgram.h"
 #include "TempDir.h"
@@ -355,6 +356,56 @@ TEST_F(CommandTest, UnwritableStandardOutputIsReported) {
         EXPECT_EQ(result.err, "d88cut: standard output: cannot write\n");
         EXPECT_EQ(filesInWork().size(), 19u);
     }
+}
+
+// A plain cut of a disk that holds a file system says first, on standard
+// error, which one it is and the command that writes its files; the runs
+// are cut as ever. A disk without one gets no such line.
+TEST_F(CommandTest, PlainCutOfAFileSystemNamesItAndTheFilesCommand) {
+    d88test::FatDisk fat(d88test::FatForm::Pc98TwoHD);
+    fat.addFile(-1, d88test::field("A", 8), d88test::field("TXT", 3), Bytes(3000, 0x41));
+    d88test::N88Disk n88;
+    n88.add(d88test::field("B", 6), d88test::field("", 3), 0x00, Bytes(700, 0x42));
+    d88test::HuDisk hu;
+    hu.add(d88test::field("C", 13), d88test::field("", 3), 0x01, Bytes(900, 0x43));
+    struct Case {
+        const char* what;
+        std::vector<DiskSpec> disks;
+        std::vector<std::string> options;
+        std::string line;  // "" for none
+    };
+    const std::string at = "d88cut: " + image() + ": ";
+    const std::vector<Case> cases = {
+        {"FAT12", {fat.build()}, {}, at + "disk 0 holds a FAT12 file system; d88cut --files " + image() + " writes its files"},
+        {"N88-BASIC", {n88.build()}, {}, at + "disk 0 holds a N88-BASIC file system; d88cut --files " + image() + " writes its files"},
+        {"Hu-BASIC", {hu.build()}, {}, at + "disk 0 holds a Hu-BASIC file system; d88cut --files " + image() + " writes its files"},
+        {"--disk 0 given", {hu.build()}, {"--disk", "0"},
+         at + "disk 0 holds a Hu-BASIC file system; d88cut --files --disk 0 " + image() + " writes its files"},
+        {"second disk", {standardDisk(), n88.build()}, {"--disk", "1"},
+         at + "disk 1 holds a N88-BASIC file system; d88cut --files --disk 1 " + image() + " writes its files"},
+        {"first disk, without one", {standardDisk(), n88.build()}, {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : fs::directory_iterator(work())) fs::remove_all(entry.path());
+        writeImage(c.disks);
+        std::vector<std::string> args = c.options;
+        args.push_back(image());
+        const Result result = run(args);
+        EXPECT_EQ(result.status, 0);
+        const std::string first = c.line.empty() ? "" : c.line + "\n";
+        EXPECT_EQ(result.err.substr(0, first.size()), first) << result.err;
+        EXPECT_EQ(result.err.find("holds a", first.size()), std::string::npos) << result.err;
+        std::string lines;
+        for (const ExpectedCut& cut : kAllCuts) {
+            if (fs::exists(work() / cut.name)) lines += std::string("cutting ... ") + cut.name + "\n";
+        }
+        EXPECT_EQ(result.out, lines) << "standard output announces the files written, as ever";
+    }
+    // A name that reads as an option gets "--" before it in the command.
+    d88test::writeFile((work() / "-hu.d88").string(), d88test::buildImage({hu.build()}));
+    const std::string line = "d88cut: -hu.d88: disk 0 holds a Hu-BASIC file system; d88cut --files -- -hu.d88 writes its files\n";
+    EXPECT_EQ(run({"--", "-hu.d88"}).err.substr(0, line.size()), line);
 }
 
 TEST_F(CommandTest, ImageHoldingNoneOfTheRunsSaysSoInOneLine) {

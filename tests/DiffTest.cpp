@@ -69,10 +69,10 @@ TEST_F(DiffTest, EachEditIsReportedAsExactlyThatEdit) {
     };
     const std::vector<Case> cases = {
         {"one data byte", [](auto& d) { sector(d[0], 10, 3).data[17] ^= 0xFF; }, 1,
-         {"disk 0 track 10: sector 5/0/3/1: data differs: 1 byte, first at offset 17"}},
+         {"disk 0 track 10: sector 5/0/3/1: data differs: 1 byte, first at offset 17", "differences: 1 sector (1 data)"}},
         {"one data byte a cut reads", [](auto& d) { sector(d[0], 5, 3).data[17] ^= 0xFF; }, 1,
          {"disk 0 track 5: sector 2/1/3/1: data differs: 1 byte, first at offset 17",
-          "cut PROG: 1 byte differs in the file, first at offset 20753"}},
+          "cut PROG: 1 byte differs in the file, first at offset 20753", "differences: 1 sector (1 data), 1 cut"}},
         {"a moved sector",
          [](auto& d) {
              auto& sectors = d[0].tracks[10].sectors;
@@ -80,22 +80,25 @@ TEST_F(DiffTest, EachEditIsReportedAsExactlyThatEdit) {
          },
          0, {"disk 0 track 10: sectors stored in another order (not counted as a difference)"}},
         {"a removed track", [](auto& d) { d[0].tracks.erase(20); }, 1,
-         {"disk 0: size 348848 in A, 344496 in B", "disk 0 track 20: only in A (16 sectors)"}},
+         {"disk 0: size 348848 in A, 344496 in B", "disk 0 track 20: only in A (16 sectors)",
+          "differences: 1 header field, 1 track in one image only"}},
         {"a removed sector",
          [](auto& d) {
              auto& sectors = d[0].tracks[10].sectors;
              sectors.erase(sectors.begin() + 8);
          },
-         1, {"disk 0: size 348848 in A, 348576 in B", "disk 0 track 10: sector 5/0/9/1: only in A"}},
+         1,
+         {"disk 0: size 348848 in A, 348576 in B", "disk 0 track 10: sector 5/0/9/1: only in A",
+          "differences: 1 header field, 1 sector (1 only in A)"}},
         {"a renamed disk", [](auto& d) { d[0].name = {'O', 'T', 'H', 'E', 'R'}; }, 1,
-         {"disk 0: name \"SAMPLE\" in A, \"OTHER\" in B"}},
+         {"disk 0: name \"SAMPLE\" in A, \"OTHER\" in B", "differences: 1 header field"}},
         {"the write-protect byte", [](auto& d) { d[0].writeProtect = 0x10; }, 1,
-         {"disk 0: write-protect 0x00 in A, 0x10 in B"}},
+         {"disk 0: write-protect 0x00 in A, 0x10 in B", "differences: 1 header field"}},
         {"a changed status byte", [](auto& d) { sector(d[0], 10, 5).status = 0x10; }, 1,
-         {"disk 0 track 10: sector 5/0/5/1: status 0x00 in A, 0x10 in B"}},
+         {"disk 0 track 10: sector 5/0/5/1: status 0x00 in A, 0x10 in B", "differences: 1 sector (1 ID or flags)"}},
         {"a changed ID", [](auto& d) { sector(d[0], 10, 7).r = 0x20; }, 1,
-         {"disk 0 track 10: sector 5/0/7/1: ID 5/0/7/1 in A, 5/0/32/1 in B"}},
-        {"a second disk added", [](auto& d) { d.push_back(standardDisk("TWO")); }, 1, {"disk 1: only in B"}},
+         {"disk 0 track 10: sector 5/0/7/1: ID 5/0/7/1 in A, 5/0/32/1 in B", "differences: 1 sector (1 ID or flags)"}},
+        {"a second disk added", [](auto& d) { d.push_back(standardDisk("TWO")); }, 1, {"disk 1: only in B", "differences: 1 disk in one image only"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -109,6 +112,44 @@ TEST_F(DiffTest, EachEditIsReportedAsExactlyThatEdit) {
         const json parsed = json::parse(diff({"--json", a(), b()}).out);
         EXPECT_EQ(parsed["differs"], c.status == 1);
     }
+}
+
+// The text ends with one line that counts every kind of difference, each
+// in its plural, over both disks; the per-difference lines come before it.
+TEST_F(DiffTest, TheTextEndsWithTheCountsOfEveryKind) {
+    using d88test::Bytes;
+    auto n88 = [](bool edited) {
+        d88test::N88Disk disk;
+        Bytes one(256 * 3, 0x11), two(256 * 2, 0x22);
+        if (edited) {
+            one[10] = 0x12;
+            two[300] = 0x23;
+        }
+        disk.add(d88test::field(Bytes{'O', 'N', 'E'}, 6), d88test::field(Bytes{}, 3), 0x00, one);
+        disk.add(d88test::field(Bytes{'T', 'W', 'O'}, 6), d88test::field(Bytes{}, 3), 0x00, two);
+        return disk.build();
+    };
+    DiskSpec edited = standardDisk();
+    edited.name = {'O', 'T', 'H', 'E', 'R'};
+    edited.writeProtect = 0x10;
+    edited.tracks.erase(20);
+    edited.tracks.erase(21);
+    for (auto [track, r] : {std::pair{5, 3}, {10, 3}, {10, 4}, {39, 5}}) sector(edited, track, r).data[1] ^= 0xFF;
+    sector(edited, 11, 5).status = 0x10;
+    auto& twelve = edited.tracks[12].sectors;
+    twelve.erase(twelve.begin() + 8);
+    SectorSpec added = edited.tracks[13].sectors[0];
+    added.r = 17;
+    edited.tracks[13].sectors.push_back(added);
+    write({standardDisk(), n88(false)}, {edited, n88(true)});
+    const d88test::Result result = diff({a(), b()});
+    EXPECT_EQ(result.status, 1);
+    const std::vector<std::string> out = lines(result.out);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.back(), "differences: 3 header fields, 2 tracks in one image only, 9 sectors (6 data, 1 ID or flags, "
+                          "1 only in A, 1 only in B), 2 cuts, 2 files");
+    EXPECT_EQ(std::count_if(out.begin(), out.end(), [](const std::string& l) { return l.rfind("differences:", 0) == 0; }), 1);
+    EXPECT_EQ(out.size(), 3u + 2 + 9 + 2 + 2 + 1) << result.out;
 }
 
 // Files of a disk's file system, matched by the path d88cut --files gives

@@ -8,8 +8,10 @@
 #include "CutRun.h"
 #include "DirectorySink.h"
 #include "FileCuts.h"
+#include "FileSystem.h"
 #include "FileSystemText.h"
 #include "FileSource.h"
+#include "Format.h"
 #include "Options.h"
 #include "Printable.h"
 #include "ProgramOutput.h"
@@ -75,6 +77,21 @@ void reportNothingCut(const std::string& image) {
     const std::string name = printable(image);
     std::fprintf(stderr, "d88cut: %s: not one run could be read, nothing was cut; d88info %s shows why\n",
                  name.c_str(), name.c_str());
+}
+
+// Said before a plain cut of a disk that holds a file system, whose files
+// the fixed runs would miss: the command that writes them instead, with
+// --disk when it was given and "--" when the image's name could be taken
+// for an option.
+void reportFileSystem(DiskImageReader& reader, const Arguments& arguments, int disk) {
+    if (!reader.selectDisk(disk)) return;
+    const d88fs::Detection found = d88fs::detect(reader);
+    if (found.format == nullptr) return;
+    const std::string name = printable(arguments.image);
+    const std::string diskOption = arguments.disk >= 0 ? " --disk " + std::to_string(disk) : "";
+    const char* const end = arguments.image[0] == '-' ? " --" : "";
+    std::fprintf(stderr, "d88cut: %s: disk %d holds a %s file system; d88cut --files%s%s %s writes its files\n",
+                 name.c_str(), disk, found.format->name, diskOption.c_str(), end, name.c_str());
 }
 
 // Writes one output, announced before it is written as the command always
@@ -143,7 +160,9 @@ int run(int argc, char** argv, OutputSink& sink, DirectorySink* directory) {
                      reader.diskCount());
         return 1;
     }
-    return arguments.files ? cutFiles(reader, path, disk, sink) : cutImage(reader, path, sink, disk);
+    if (arguments.files) return cutFiles(reader, path, disk, sink);
+    reportFileSystem(reader, arguments, disk);
+    return cutImage(reader, path, sink, disk);
 }
 
 }  // namespace

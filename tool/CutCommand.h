@@ -1,5 +1,6 @@
 // The d88cut command: checks its arguments, opens the image, selects its
-// first disk and makes every built-in cut into a sink.
+// first disk and makes every built-in cut into a sink. A disk that holds a
+// file system is said so first, with the --files command for its files.
 #pragma once
 
 #include <string>

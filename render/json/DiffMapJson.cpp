@@ -3,8 +3,6 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include <iterator>
-
 #include "DiffJson.h"
 #include "DiffMapModel.h"
 #include "DiffText.h"
@@ -83,7 +81,6 @@ std::string renderDiffMapJson(const DiffReport& report, int disk) {
     }
     out.EndArray();
     writeMapColumns(out, model.columns);
-    int counts[std::size(kSectorStates)] = {};
     out.Key("rows");
     out.StartArray();
     for (const DiffMapRow& row : model.rows) {
@@ -109,10 +106,7 @@ std::string renderDiffMapJson(const DiffReport& report, int disk) {
                 out.Int(cell.column);
                 out.Uint(maskOf(cell.state));
                 out.StartArray();
-                for (const SectorDiff* s : cell.sectors) {
-                    sector(out, *s);
-                    ++counts[static_cast<std::size_t>(s->state)];
-                }
+                for (const SectorDiff* s : cell.sectors) sector(out, *s);
                 out.EndArray();
                 out.EndArray();
             }
@@ -123,7 +117,7 @@ std::string renderDiffMapJson(const DiffReport& report, int disk) {
     out.EndArray();
     out.Key("counts");
     out.StartArray();
-    for (int count : counts) out.Int(count);
+    for (int count : countDifferences(report.disks[static_cast<std::size_t>(disk)]).sectors) out.Int(count);
     out.EndArray();
     out.Key("legend");
     out.StartObject();

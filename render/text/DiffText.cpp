@@ -1,6 +1,7 @@
 #include "DiffText.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "Printable.h"
 #include "ReportWords.h"
@@ -113,8 +114,45 @@ std::string fileText(const FileDiff& f) {
     return text;
 }
 
+// "n thing" or "n things", added to parts when n is not 0.
+void addCount(std::vector<std::string>& parts, int n, const char* one, const char* many, const std::string& after = "") {
+    if (n != 0) parts.push_back(std::to_string(n) + " " + (n == 1 ? one : many) + after);
+}
+
+const char* stateCountWord(SectorState state) {
+    switch (state) {
+        case SectorState::Same: break;
+        case SectorState::DataDiffers: return "data";
+        case SectorState::IdOrFlagsDiffer: return "ID or flags";
+        case SectorState::OnlyInA: return "only in A";
+        case SectorState::OnlyInB: return "only in B";
+    }
+    return "";
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string text;
+    for (const std::string& part : parts) text += (text.empty() ? "" : ", ") + part;
+    return text;
+}
+
 }  // namespace
 
+std::string diffCountsText(const DiffCounts& counts) {
+    std::vector<std::string> kinds;
+    for (SectorState state : kSectorStates) {
+        const int n = counts.sectors[static_cast<std::size_t>(state)];
+        if (state != SectorState::Same && n != 0) kinds.push_back(std::to_string(n) + " " + stateCountWord(state));
+    }
+    std::vector<std::string> parts;
+    addCount(parts, counts.disksInOneImage, "disk", "disks", " in one image only");
+    addCount(parts, counts.headerFields, "header field", "header fields");
+    addCount(parts, counts.tracksInOneImage, "track", "tracks", " in one image only");
+    addCount(parts, counts.differingSectors(), "sector", "sectors", " (" + joined(kinds) + ")");
+    addCount(parts, counts.cuts, "cut", "cuts");
+    addCount(parts, counts.files, "file", "files");
+    return "differences: " + joined(parts);
+}
 
 std::string renderDiffText(const DiffReport& report) {
     std::string out;
@@ -143,6 +181,7 @@ std::string renderDiffText(const DiffReport& report) {
         if (c.differs()) out += cutText(c) + "\n";
     }
     for (const FileDiff& f : report.files) out += fileText(f) + "\n";
+    if (report.differs()) out += diffCountsText(countDifferences(report)) + "\n";
     return out;
 }
 

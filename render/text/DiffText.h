@@ -1,5 +1,5 @@
-// The comparison as the lines d88diff prints: one per difference, none when
-// the images agree.
+// The comparison as the lines d88diff prints: one per difference, then,
+// when the images differ, one of their counts; none when they agree.
 #pragma once
 
 #include <string>
@@ -15,5 +15,9 @@ std::string sectorId(const SectorEntry& entry);
 // What differs of a sector, or of a disk's header field, in words.
 std::string sectorDiffText(const SectorDiff& sector);
 std::string diskFieldText(const DiskFieldChange& field);
+// The counts as one line without its newline: "differences: " and each
+// kind with a count ("2 header fields", "12 sectors (10 data, 1 ID or
+// flags, 1 only in A)"), in the order the lines above give them.
+std::string diffCountsText(const DiffCounts& counts);
 
 }  // namespace d88
