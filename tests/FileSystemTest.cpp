@@ -1339,6 +1339,8 @@ TEST(OutputName, Rules) {
         {field("COM0", 8), field("", 3), "fat12", "COM0"},
         {field("CONX", 8), field("", 3), "fat12", "CONX"},
         {field("LPT", 8), field("", 3), "fat12", "LPT"},
+        {field("CONIN$", 8), field("", 3), "fat12", "_CONIN$"},
+        {field("conout$", 13), field("BAS", 3), "hu_basic", "_conout$.BAS"},
         // Nothing left: "_".
         {field("", 8), field("", 3), "fat12", "_"},
         {field("", 6), field("BAS", 3), "n88_basic", ".BAS"},
@@ -1368,13 +1370,61 @@ TEST(OutputName, DistinctWithinADirectory) {
         {{"NOEXT", "noext"}, {"NOEXT", "noext~2"}},
         {{".BAS", ".bas"}, {".BAS", ".bas~2"}},
         {{"A.B.C", "a.b.c"}, {"A.B.C", "a.b~2.c"}},
-        // Full-width Latin capitals and small letters are one name on Windows.
-        {{"\xEF\xBC\xA1", "\xEF\xBD\x81"}, {"\xEF\xBC\xA1", "\xEF\xBD\x81~2"}},
         {{"ONE", "TWO"}, {"ONE", "TWO"}},
     };
     for (const auto& [names, expected] : cases) {
         SCOPED_TRACE(expected.back());
         EXPECT_EQ(d88fs::distinctNames(names), expected);
+    }
+}
+
+// Names one to a case-insensitive file system, in any script, and names that
+// only look alike: Unicode's simple folding, neither its full nor its Turkic
+// one. The second name of each pair as it is given out after the first.
+TEST(OutputName, FoldedAsUnicodeFoldsCase) {
+    struct Pair {
+        const char* what;
+        std::string first, second, given;
+    };
+    const Pair cases[] = {
+        {"full-width Latin", "\xEF\xBC\xA1", "\xEF\xBD\x81", "\xEF\xBD\x81~2"},
+        {"Greek alpha", "\xCE\x91.TXT", "\xCE\xB1.txt", "\xCE\xB1~2.txt"},
+        {"Greek final sigma", "\xCE\xA3", "\xCF\x82", "\xCF\x82~2"},
+        {"Cyrillic a", "\xD0\x90", "\xD0\xB0", "\xD0\xB0~2"},
+        {"Latin with an acute", "\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9~2"},
+        {"Cherokee, whose small letters fold to the capitals", "\xE1\x8E\xA0", "\xEA\xAD\xB0", "\xEA\xAD\xB0~2"},
+        {"capital sharp s (status S)", "\xE1\xBA\x9E", "\xC3\x9F", "\xC3\x9F~2"},
+        {"Kelvin sign", "\xE2\x84\xAA", "k", "k~2"},
+        {"Deseret, past the BMP", "\xF0\x90\x90\x80", "\xF0\x90\x90\xA8", "\xF0\x90\x90\xA8~2"},
+        {"sharp s is not ss (status F)", "\xC3\x9F", "ss", "ss"},
+        {"I is not dotless i (status T)", "I", "\xC4\xB1", "\xC4\xB1"},
+        {"capital I with a dot is not i", "\xC4\xB0", "i", "i"},
+        {"e is not e with an acute", "e", "\xC3\xA9", "\xC3\xA9"},
+        {"half-width and full-width katakana", "\xEF\xBD\xB1", "\xE3\x82\xA2", "\xE3\x82\xA2"},
+    };
+    for (const Pair& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(d88fs::distinctNames({c.first, c.second}), (std::vector<std::string>{c.first, c.given}));
+    }
+}
+
+// Device names, the console's and the ports with a superscript digit too,
+// in any ASCII case, with or without an extension.
+TEST(OutputName, DeviceNames) {
+    const std::pair<std::string, bool> cases[] = {
+        {"CON", true}, {"conin$", true}, {"CONOUT$.TXT", true}, {"ConIn$.", true},
+        {"COM1", true}, {"lpt9.bas", true},
+        {"COM\xC2\xB9", true}, {"com\xC2\xB2.txt", true}, {"LPT\xC2\xB3", true}, {"Lpt\xC2\xB9.X", true},
+        {"COM0", false}, {"COM10", false}, {"CONIN", false}, {"CONIN$$", false}, {"CONOUT", false},
+        // Superscript four and subscript one are no ports; nor is a
+        // full-width CON.
+        {"COM\xE2\x81\xB4", false}, {"LPT\xE2\x82\x81", false}, {"COM\xC2\xB9\xC2\xB9", false},
+        {"\xEF\xBC\xA3\xEF\xBC\xAF\xEF\xBC\xAE", false},
+        {"XCONIN$", false}, {"COM", false},
+    };
+    for (const auto& [name, device] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(d88fs::deviceName(name), device);
     }
 }
 

@@ -258,7 +258,8 @@ DiskSpec fat2ddSeed() {
 }
 
 // PC-98 2HD, 1,024-byte sectors: a file of two clusters, a name in half-width
-// katakana, and empty files named for a device and alike but for case.
+// katakana, and empty files named for a device and alike but for case, in
+// Latin and in Greek.
 DiskSpec fatPc98Seed() {
     return fatSeed(FatForm::Pc98TwoHD, "FAT98", false, {}, [](FatDisk& disk, Files& files) {
         files.emplace_back(disk.addFile(-1, field("GAME", 8), field("EXE", 3), sectorPattern(9, 3, 1500)), 1500);
@@ -266,6 +267,9 @@ DiskSpec fatPc98Seed() {
         disk.addFile(-1, field("CON", 8), field("", 3), {});
         disk.addFile(-1, field("NOTE", 8), field("TXT", 3), {});
         disk.addFile(-1, field("note", 8), field("txt", 3), {});
+        // Greek capital and small alpha in Shift_JIS, one name once case folded.
+        disk.addFile(-1, field(Bytes{0x83, 0x9F}, 8), field("", 3), {});
+        disk.addFile(-1, field(Bytes{0x83, 0xBF}, 8), field("", 3), {});
     });
 }
 
