@@ -56,7 +56,7 @@ public:
             const bool inA = isContentTrack(a_, t, shortA), inB = isContentTrack(b_, t, shortB);
             if (!inA && !inB) continue;
             TrackDiff track{t, inA && inB ? TrackPresence::Both : inA ? TrackPresence::OnlyInA : TrackPresence::OnlyInB, 0, 0, {}, false};
-            if (!list(track) || !pair(scratch_, track.orderDiffers)) return false;
+            if (!list(track, false) || !pair(scratch_, track.orderDiffers)) return false;
             track.sectorsA = static_cast<int>(sectorsA_.size());
             track.sectorsB = static_cast<int>(sectorsB_.size());
             for (const SectorDiff& s : scratch_) ++track.states[static_cast<std::size_t>(s.state)];
@@ -68,7 +68,7 @@ public:
     // The sectors of a track of disk, as disk() found them.
     bool sectors(int disk, const TrackDiff& track, std::vector<SectorDiff>& out) {
         bool orderDiffers = false;
-        return a_.selectDisk(disk) && b_.selectDisk(disk) && list(track) && pair(out, orderDiffers);
+        return a_.selectDisk(disk) && b_.selectDisk(disk) && list(track, true) && pair(out, orderDiffers);
     }
 
 private:
@@ -84,13 +84,29 @@ private:
         field(DiskField::Size, a_.diskSizeField(), b_.diskSizeField());
     }
 
-    // The track's sectors of each side that holds it, from the selected disk.
-    bool list(const TrackDiff& track) {
+    // The track's sectors of each side that holds it, from the selected
+    // disk; again with room for as many as disk() counted.
+    bool list(const TrackDiff& track, bool counted) {
         sectorsA_.clear();
         sectorsB_.clear();
-        if (track.presence != TrackPresence::OnlyInB && listAllSectors(a_, track.index, sectorsA_) == Lookup::ReadError) return false;
-        if (track.presence != TrackPresence::OnlyInA && listAllSectors(b_, track.index, sectorsB_) == Lookup::ReadError) return false;
-        return true;
+        return (track.presence == TrackPresence::OnlyInB || listSide(a_, track.index, counted ? track.sectorsA : -1, sectorsA_)) &&
+               (track.presence == TrackPresence::OnlyInA || listSide(b_, track.index, counted ? track.sectorsB : -1, sectorsB_));
+    }
+
+    // One side's sectors of the track, with room for as many as counted when
+    // disk() counted them (-1: not yet): listAllSectors gives a track of more
+    // than 64 sectors room for 65,536, zeroed at every call, which was most
+    // of the time of comparing many tracks that share one long chain. A track
+    // that holds more than counted (the file changed) is listed whole.
+    static bool listSide(DiskImageReader& reader, int track, int counted, std::vector<SectorEntry>& out) {
+        if (counted >= 0) {
+            out.resize(static_cast<std::size_t>(counted));
+            const TrackListing listing = reader.listSectors(track, out);
+            out.resize(static_cast<std::size_t>(listing.count));
+            if (listing.status == Lookup::ReadError) return false;
+            if (listing.status == Lookup::Found && !listing.full) return true;
+        }
+        return listAllSectors(reader, track, out) != Lookup::ReadError;
     }
 
     // Pairs the track's sectors: the k-th of an ID in A with the k-th of
