@@ -4,7 +4,7 @@
 // state, and which cuts of d88cut differ. The sectors themselves are compared
 // again, a track at a time, when a view comes to them (DiffReport::sectors),
 // so that the report does not grow with images whose tracks share their
-// sectors. Renderers read only this, never the images.
+// sectors. Renderers read only this, the sectors through it, never the images.
 #pragma once
 
 #include <array>

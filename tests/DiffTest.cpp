@@ -308,6 +308,7 @@ TEST_F(DiffTest, TheJsonKeepsItsKeyOrderAndItsBytes) {
     EXPECT_EQ(d88::renderDiffJson(report), result.out);
 }
 
+#ifndef _WIN32
 // 64 disks whose 164 track entries all point at the first track's 65
 // sectors of 256 bytes filled with fill: 1.2 MB that compare as 682,240
 // sectors.
@@ -318,6 +319,7 @@ std::vector<DiskSpec> amplifyingDisks(unsigned char fill) {
     for (int t = 1; t < 164; ++t) disk.trackEntryOverride[t] = 688;
     return std::vector<DiskSpec>(64, disk);
 }
+#endif
 
 // Every sector of the pair differs: the JSON is about 200 MB and the text
 // 53 MB, which the program writes as it compares, a track's sectors at a
@@ -535,9 +537,10 @@ TEST(DiffReport, AnImageThatCannotBeReadAgainStopsEveryView) {
     ASSERT_TRUE(report.differs());
     bad.failFrom(0);
 
+    const d88test::TempDir dir;
     auto streamed = [&](bool (*write)(std::FILE*, const d88::DiffReport&)) {
-        std::FILE* out = std::tmpfile();
-        if (out == nullptr) throw std::runtime_error("no temporary file");
+        std::FILE* out = std::fopen(dir.file("out").c_str(), "wb");
+        if (out == nullptr) throw std::runtime_error("cannot write " + dir.file("out"));
         const bool whole = write(out, report);
         std::fclose(out);
         return whole;
