@@ -238,12 +238,17 @@ val compareImages(const val& bytesA, const std::string& nameA, const val& bytesB
     if (b.diskCount() == 0) return refuse("no_disk", "b");
     const d88::DiffReport report = d88::compareImages(a, b, nameA, nameB);
     if (!report.ok()) return refuse("cannot_read", report.a.status != d88::ImageStatus::Ok ? "a" : "b");
-    result.set("report", d88::renderDiffJson(report));
+    // The views compare each track's sectors again from the images.
+    auto readAgainFailed = [&] { return refuse("cannot_read", a.error() ? "a" : "b"); };
+    const std::optional<std::string> json = d88::renderDiffJson(report);
+    if (!json) return readAgainFailed();
     val maps = val::array();
     for (std::size_t disk = 0; disk < report.disks.size(); ++disk) {
-        const std::string json = d88::renderDiffMapJson(report, static_cast<int>(disk));
-        maps.call<void>("push", bytesOf(reinterpret_cast<const unsigned char*>(json.data()), json.size()));
+        const std::optional<std::string> map = d88::renderDiffMapJson(report, static_cast<int>(disk));
+        if (!map) return readAgainFailed();
+        maps.call<void>("push", bytesOf(reinterpret_cast<const unsigned char*>(map->data()), map->size()));
     }
+    result.set("report", *json);
     result.set("maps", maps);
     return result;
 }
