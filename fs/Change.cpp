@@ -9,10 +9,10 @@
 namespace d88fs {
 namespace detail {
 
-extern const Writer kFat12Writer;
+extern const Writer kFat12Writer, kN88BasicWriter, kHuBasicWriter;
 
 const Writer* writerOf(const Format* format) {
-    static const Writer* const table[] = {&kFat12Writer};
+    static const Writer* const table[] = {&kFat12Writer, &kN88BasicWriter, &kHuBasicWriter};
     for (const Writer* writer : table) {
         if (format != nullptr && std::strcmp(writer->code, format->code) == 0) return writer;
     }

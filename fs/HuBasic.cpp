@@ -140,7 +140,7 @@ Listing list(SectorDevice& device, const Volume& volume) { return listDirectoryA
 
 extern const Format kHuBasic = {
     "hu_basic", "Hu-BASIC", detect, list, encodeLinks,
-    {true, false, false},  // reads; writes and formats not yet
+    {true, true, false},   // reads and writes (HuBasicWrite.cpp); formats not yet
     {false, false},
     hu::kEndOfText,  // an ASCII file ends at its end-of-text mark
 };

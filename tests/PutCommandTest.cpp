@@ -16,6 +16,7 @@
 
 #include "ByteCompare.h"
 #include "DiskImageReader.h"
+#include "FileSystem.h"
 #include "FsImageBuilder.h"
 #include "MemorySource.h"
 #include "RunProgram.h"
@@ -41,6 +42,10 @@ Bytes pattern(std::size_t size, unsigned seed) {
     Bytes out(size);
     for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<unsigned char>((i * 131 + seed * 17 + i / 253) & 0xFF);
     return out;
+}
+
+Bytes slice(const Bytes& b, std::size_t from, std::size_t count) {
+    return Bytes(b.begin() + static_cast<std::ptrdiff_t>(from), b.begin() + static_cast<std::ptrdiff_t>(from + count));
 }
 
 unsigned le16(const Bytes& b, std::size_t at) { return b[at] | (static_cast<unsigned>(b[at + 1]) << 8); }
@@ -369,8 +374,6 @@ TEST_F(PutTest, RefusalsLeaveTheImageAsItWas) {
     const std::vector<Refusal> cases = {
         {"no file system", [] { return d88test::buildImage({d88test::standardDisk()}); }, {"@IMAGE", "@FILE"},
          "d88put: @IMAGE: disk 0 holds no file system d88cut knows; d88info @IMAGE shows what it holds\n", 1},
-        {"N88-BASIC not written yet", [] { return d88test::buildImage({d88test::N88Disk().build()}); }, {"@IMAGE", "@FILE"},
-         "d88put: @IMAGE: disk 0 holds a N88-BASIC file system, which d88put does not write yet; nothing was written\n", 1},
         {"damaged chain",
          [] {
              return d88test::buildImage({fatWith([](d88test::FatDisk& d) {
@@ -526,6 +529,167 @@ TEST_F(PutTest, RemoveRefusals) {
     const Result r = run(d88rm(), {"--force", image, "RO.TXT", "SUB/IN.TXT", "SUB"});
     EXPECT_EQ(r.status, 0) << r.err;
     expectFsckClean(rawDisk(d88test::readFile(image), 0, disk.disk.geometry()));
+}
+
+// What the file system library lists of disk 0 of an image, with each
+// file's bytes: the other reader of these tests' BASIC disks.
+struct Listed {
+    std::string name;
+    d88fs::FileType type;
+    std::int64_t size;
+    unsigned load, exec;
+    Bytes bytes;
+    bool operator==(const Listed& o) const {
+        return name == o.name && type == o.type && size == o.size && load == o.load && exec == o.exec && bytes == o.bytes;
+    }
+};
+
+std::vector<Listed> listed(const Bytes& image) {
+    d88::MemorySource source(image.data(), image.size());
+    d88::DiskImageReader reader(source);
+    EXPECT_TRUE(reader.selectDisk(0));
+    const d88fs::Listing listing = d88fs::listFiles(reader);
+    std::vector<Listed> out;
+    for (std::size_t i = 0; i < listing.entries.size(); ++i) {
+        const d88fs::Entry& e = listing.entries[i];
+        std::string name(e.name.begin(), e.name.end());
+        name += "." + std::string(e.extension.begin(), e.extension.end());
+        const d88fs::FileData data = d88fs::readFile(reader, listing, i);
+        EXPECT_EQ(data.status, d88fs::FileStatus::Whole) << name;
+        out.push_back({name, e.type, e.size, e.loadAddress, e.execAddress, data.bytes});
+    }
+    return out;
+}
+
+// A disk of each BASIC, its files cut with d88cut --files and put one by
+// one into a blank disk (types from the extensions, Hu-BASIC's addresses
+// given): the new disk lists the same names, types, sizes, addresses and
+// bytes.
+TEST_F(PutTest, BasicDisksRoundTripThroughCut) {
+    d88test::N88Disk n88;
+    n88.add(d88test::field("PROG", 6), d88test::field("BAS", 3), 0x80, pattern(700, 1));
+    n88.add(d88test::field("TEXT", 6), d88test::field("ASC", 3), 0x00, pattern(300, 2));
+    n88.add(d88test::field("CODE", 6), d88test::field("BIN", 3), 0x01, pattern(5000, 3));
+    d88test::HuDisk hu;
+    hu.add(d88test::field("Loader", 13), d88test::field("BAS", 3), 0x02, pattern(300, 4));
+    hu.add(d88test::field("readme", 13), d88test::field("TXT", 3), 0x04, Bytes{'h', 'i', '\r', '\n', 0x1A});
+    hu.add(d88test::field("GAME", 13), d88test::field("BIN", 3), 0x01, pattern(5000, 5), 0x3000, 0x3010);
+    struct Case {
+        const char* what;
+        Bytes source, blank;
+    };
+    const Case cases[] = {
+        {"N88-BASIC", d88test::buildImage({n88.build()}), d88test::buildImage({d88test::N88Disk().build()})},
+        {"Hu-BASIC", d88test::buildImage({hu.build()}), d88test::buildImage({d88test::HuDisk().build()})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string source = file("source.d88", c.source);
+        const std::string target = file("target.d88", c.blank);
+        fs::remove_all(dir.path() / "cut");
+        fs::create_directory(dir.path() / "cut");
+        ASSERT_EQ(d88test::runProgram(d88cut(), {"--files", source}, dir.path() / "cut", logs).status, 0);
+        const std::vector<Listed> before = listed(c.source);
+        for (const Listed& f : before) {
+            std::string name = f.name.substr(0, f.name.find(' '));
+            name += f.name.substr(f.name.rfind(' ') + 1);
+            std::vector<std::string> args;
+            if (f.type == d88fs::FileType::Binary && f.load != 0) {
+                args = {"--load", std::to_string(f.load), "--exec", "0x" + [&] {
+                            char hex[8];
+                            std::snprintf(hex, sizeof hex, "%X", f.exec);
+                            return std::string(hex);
+                        }()};
+            }
+            args.push_back(target);
+            args.push_back((dir.path() / "cut" / name).string());
+            const Result r = run(d88put(), args);
+            ASSERT_EQ(r.status, 0) << r.err;
+        }
+        EXPECT_EQ(listed(d88test::readFile(target)), before);
+    }
+}
+
+// The entries and FAT bytes the BASICs' documentation gives, read from the
+// written sectors: Hu-BASIC's mode, padding, password, size, BCD date with
+// its weekday, start cluster and end code 0x80 + the last sector's index;
+// N88-BASIC's attribute, start cluster below the system track, 0xFF bytes
+// and end code 0xC0 + sectors in all three FATs; then d88rm's kill marks.
+TEST_F(PutTest, BasicEntriesAreAsTheFormatsRecordThem) {
+    const Bytes text = {'1', '0', ' ', 'E', 'N', 'D', '\r', '\n'};
+    const std::string prog = file("prog.asc", text);
+    {
+        const d88test::HuDisk hu;
+        const std::string image = file("hu.d88", d88test::buildImage({hu.build()}));
+        ASSERT_EQ(run(d88put(), {image, prog}).status, 0);
+        const Bytes raw = rawDisk(d88test::readFile(image), 0, hu.disk.geometry());
+        const std::size_t e = 16 * 256;
+        Bytes expected = {0x04, 'p', 'r', 'o', 'g', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', 'a', 's', 'c', ' ',
+                          0, 0, 0, 0, 0, 0, 0x23, 0xB2, 0x14, 0x22, 0x13, 0x00, 0x02, 0x00};
+        EXPECT_TRUE(d88test::sameBytes(slice(raw, e, 32), expected));
+        EXPECT_EQ(raw[14 * 256 + 2], 0x80);
+        Bytes data = text;
+        data.push_back(0x1A);
+        data.resize(256, 0x00);
+        EXPECT_TRUE(d88test::sameBytes(slice(raw, 32 * 256, 256), data));
+        ASSERT_EQ(run(d88rm(), {image, "prog.asc"}).status, 0);
+        const Bytes after = rawDisk(d88test::readFile(image), 0, hu.disk.geometry());
+        EXPECT_EQ(after[e], 0x00);
+        EXPECT_EQ(after[14 * 256 + 2], 0x00);
+    }
+    {
+        const d88test::N88Disk n88;
+        const std::string image = file("n88.d88", d88test::buildImage({n88.build()}));
+        ASSERT_EQ(run(d88put(), {image, prog, file("big.bin", pattern(2048 + 300, 1))}).status, 0);
+        const Bytes raw = rawDisk(d88test::readFile(image), 0, n88.disk.geometry());
+        const std::size_t e = static_cast<std::size_t>(n88.systemSector(1)) * 256;
+        EXPECT_TRUE(d88test::sameBytes(slice(raw, e, 32),
+                                       Bytes{'p', 'r', 'o', 'g', ' ', ' ', 'a', 's', 'c', 0x00, 73, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                             'b', 'i', 'g', ' ', ' ', ' ', 'b', 'i', 'n', 0x01, 76, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+        for (int copy = 14; copy <= 16; ++copy) {
+            const std::size_t fat = static_cast<std::size_t>(n88.systemSector(copy)) * 256;
+            EXPECT_EQ(raw[fat + 73], 0xC1) << copy;
+            EXPECT_EQ(raw[fat + 76], 72) << copy;  // big.bin: 76 then 72, of which 2 sectors
+            EXPECT_EQ(raw[fat + 72], 0xC2) << copy;
+        }
+        ASSERT_EQ(run(d88rm(), {image, "big.bin"}).status, 0);
+        const Bytes after = rawDisk(d88test::readFile(image), 0, n88.disk.geometry());
+        EXPECT_EQ(after[e + 16], 0x00);
+        for (int copy = 14; copy <= 16; ++copy) {
+            const std::size_t fat = static_cast<std::size_t>(n88.systemSector(copy)) * 256;
+            EXPECT_EQ(after[fat + 76], 0xFF);
+            EXPECT_EQ(after[fat + 72], 0xFF);
+            EXPECT_EQ(after[fat + 73], 0xC1);
+        }
+    }
+}
+
+// The BASICs' own refusals: names past their fields, a Hu-BASIC binary file
+// larger than its size field.
+TEST_F(PutTest, BasicRefusals) {
+    const Bytes n88 = d88test::buildImage({d88test::N88Disk().build()});
+    const Bytes hu = d88test::buildImage({d88test::HuDisk().build()});
+    struct Case {
+        const Bytes& image;
+        std::string name;
+        std::size_t size;
+        std::string message;  // after "d88put: FILE: "
+    };
+    const Case cases[] = {
+        {n88, "SEVENCH.BAS", 10, "the name \"SEVENCH.BAS\" does not fit N88-BASIC's 6.3 names; give another with --as"},
+        {n88, "A B", 10, "the name \"A B\" does not fit N88-BASIC's 6.3 names; give another with --as"},
+        {hu, "FOURTEENCHARSX.BIN", 10, "the name \"FOURTEENCHARSX.BIN\" does not fit Hu-BASIC's 13.3 names; give another with --as"},
+        {hu, "BIG.BIN", 65536, "is larger than Hu-BASIC can record"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string image = file("disk.d88", c.image);
+        const std::string f = file("F", pattern(c.size, 1));
+        const Result r = run(d88put(), {"--as", c.name, image, f});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "d88put: " + f + ": " + c.message + "\n");
+        EXPECT_TRUE(d88test::sameBytes(d88test::readFile(image), c.image));
+    }
 }
 
 }  // namespace
