@@ -1,13 +1,16 @@
 #include "ImageChange.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <system_error>
 
 #include <sys/stat.h>
 #ifdef _WIN32
 #include <io.h>
+
+#include <filesystem>
 #else
 #include <unistd.h>
 #endif
@@ -66,8 +69,15 @@ bool openForChange(const ChangeRequest& request, OpenedChange& opened) {
 #endif
         if (!writable) return refuse(request, image, "cannot be written; -o OUT writes the changed image elsewhere");
         // A link is followed: the file it leads to is replaced, the link kept.
+#ifdef _WIN32
         opened.target = std::filesystem::canonical(std::filesystem::u8path(image), error).u8string();
         if (error) return refuse(request, image, "cannot open: " + error.message());
+#else
+        char* resolved = ::realpath(request.image, nullptr);
+        if (resolved == nullptr) return refuse(request, image, "cannot open: " + std::generic_category().message(errno));
+        opened.target = resolved;
+        std::free(resolved);
+#endif
     } else {
         FileIdentity in, out;
         if (source->identify(in) && identityOfPath(request.out, out) && in == out) {
