@@ -33,12 +33,17 @@ void ImageEdit::indexExtents() {
         }
     }
     std::sort(extents_.begin(), extents_.end(), [](const Extent& a, const Extent& b) { return a.begin < b.begin; });
+    for (const Extent& e : extents_) longest_ = std::max(longest_, e.end - e.begin);
 }
 
 bool ImageEdit::shared(int disk, int track, std::int64_t begin, std::int64_t end) {
     if (!indexed_) indexExtents();
-    // Extents begin in order: those past end cannot overlap.
-    for (const Extent& e : extents_) {
+    // Extents begin in order: none that begins a longest extent before
+    // begin, or at end or later, can overlap.
+    const auto first = std::lower_bound(extents_.begin(), extents_.end(), begin - longest_,
+                                        [](const Extent& e, std::int64_t at) { return e.begin < at; });
+    for (auto it = first; it != extents_.end(); ++it) {
+        const Extent& e = *it;
         if (e.begin >= end) break;
         if (e.end <= begin) continue;
         if (e.disk != disk || e.track != track) return true;

@@ -43,6 +43,7 @@ private:
     d88::DiskImageReader reader_;
     bool indexed_ = false;
     std::vector<Extent> extents_;  // every header and sector of every disk, by begin
+    std::int64_t longest_ = 0;     // bytes of the longest of them
 };
 
 }  // namespace d88edit

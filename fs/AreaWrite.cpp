@@ -80,7 +80,11 @@ void putInArea(const AreaFormat& format, WriteTrace& device, Volume& volume, con
         }
         // The bytes as stored: an ASCII file ends with its mark; an empty
         // file still takes one sector.
-        Bytes data = file.data;
+        Bytes data;
+        if (!file.read(data)) {
+            result.status = ChangeStatus::Unreadable;
+            return;
+        }
         if (file.type == FileType::Ascii && std::find(data.begin(), data.end(), format.textEnd) == data.end()) {
             data.push_back(format.textEnd);
         }

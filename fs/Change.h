@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "FileSystem.h"
@@ -26,7 +27,10 @@ struct NewFile {
     FileType type = FileType::Data;    // N88-BASIC, Hu-BASIC: Basic, Ascii or Binary
     unsigned loadAddress = 0, execAddress = 0;
     Date date;                          // in local time; present when known
-    Bytes data;
+    // The file's bytes, asked for at the file's turn and let go after it,
+    // so that no more than one file is held beside the image; false when
+    // they cannot be had.
+    std::function<bool(Bytes& data)> read;
 };
 
 enum class ChangeStatus {
@@ -39,6 +43,7 @@ enum class ChangeStatus {
     Exists,          // the name is taken, and replacing was not asked
     NotAFile,        // the name, or a directory on its way, is taken by the other kind
     TooLarge,        // the format cannot record the file's size
+    Unreadable,      // the file's bytes could not be had
     NoRoom,          // needed clusters, free of them are free
     DirectoryFull,
     NotEmpty,        // a directory to delete holds an entry not deleted with it

@@ -297,28 +297,33 @@ struct Change {
                 markDeleted(old.entrySector, old.entryOffset);
             }
         }
-        if (file.data.size() > 0xFFFFFFFFu) {
+        Bytes data;
+        if (!file.read(data)) {
+            result.status = ChangeStatus::Unreadable;
+            return false;
+        }
+        if (data.size() > 0xFFFFFFFFu) {
             result.status = ChangeStatus::TooLarge;
             return false;
         }
         const std::size_t clusterBytes = static_cast<std::size_t>(volume.sectorsPerCluster) * static_cast<std::size_t>(sectorSize());
-        const int count = static_cast<int>((file.data.size() + clusterBytes - 1) / clusterBytes);
+        const int count = static_cast<int>((data.size() + clusterBytes - 1) / clusterBytes);
         std::vector<int> chain;
         if (count > 0 && !allocateChain(volume, count, volume.sectorsPerCluster, chain, result)) return false;
         const auto size = static_cast<std::size_t>(sectorSize());
         for (std::size_t k = 0; k < chain.size(); ++k) {
             for (int s = 0; s < volume.sectorsPerCluster; ++s) {
                 const std::size_t from = (k * static_cast<std::size_t>(volume.sectorsPerCluster) + static_cast<std::size_t>(s)) * size;
-                if (from >= file.data.size()) break;
+                if (from >= data.size()) break;
                 Bytes one(size, 0);
-                const std::size_t n = std::min(size, file.data.size() - from);
-                std::copy(file.data.begin() + static_cast<std::ptrdiff_t>(from),
-                          file.data.begin() + static_cast<std::ptrdiff_t>(from + n), one.begin());
+                const std::size_t n = std::min(size, data.size() - from);
+                std::copy(data.begin() + static_cast<std::ptrdiff_t>(from),
+                          data.begin() + static_cast<std::ptrdiff_t>(from + n), one.begin());
                 if (!writeSector(device, volume.logical(chain[k], s), one, result)) return false;
             }
         }
         const Bytes entry = makeEntry(fields, kArchive, file.date, chain.empty() ? 0 : chain[0],
-                                      static_cast<std::uint32_t>(file.data.size()));
+                                      static_cast<std::uint32_t>(data.size()));
         if (!place(d, entry)) return false;
         directories[d].made.emplace_back(fields, -1);
         return true;

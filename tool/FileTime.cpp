@@ -56,7 +56,7 @@ bool fileDate(const std::string& path, d88fs::Date& date, std::string& why) {
     const bool known = ::stat(path.c_str(), &info) == 0;
 #endif
     if (!known || !localDate(static_cast<std::time_t>(info.st_mtime), date)) {
-        why = "cannot read its time: " + std::generic_category().message(errno);
+        why = "cannot open: " + std::generic_category().message(errno);
         return false;
     }
     return true;

@@ -110,7 +110,8 @@ void reportChange(const ChangeRequest& request, const d88fs::ChangeResult& resul
     const d88fs::Listing& listing = result.listing;
     const std::string quotedName = "\"" + printable(name) + "\"";
     switch (result.status) {
-        case d88fs::ChangeStatus::Done: return;
+        case d88fs::ChangeStatus::Done:
+        case d88fs::ChangeStatus::Unreadable: return;  // the command says why, as it read the file
         case d88fs::ChangeStatus::NoFileSystem:
             refuse(request, image, disk + " holds no file system d88cut knows; d88info " + printable(image) +
                                        " shows what it holds");

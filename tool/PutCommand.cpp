@@ -177,6 +177,7 @@ int runPutCommand(int argc, char** argv) {
     const bool fat = found.format != nullptr && std::strcmp(found.format->code, "fat12") == 0;
 
     std::vector<std::string> paths, names;
+    std::string unreadable;  // why the file a change stopped at could not be read
     std::vector<d88fs::NewFile> files;
     for (std::size_t i = 1; i < a.operands.size(); ++i) {
         const std::string path = argumentText(a.operands[i]);
@@ -185,10 +186,11 @@ int runPutCommand(int argc, char** argv) {
         names.push_back(name);
         d88fs::NewFile file;
         std::string why;
-        if (!readWhole(path, file.data, why) || !fileDate(path, file.date, why)) {
+        if (!fileDate(path, file.date, why)) {
             std::fprintf(stderr, "d88put: %s: %s\n", printable(path).c_str(), why.c_str());
             return kRefused;
         }
+        file.read = [path, &unreadable](d88fs::Bytes& data) { return readWhole(path, data, unreadable); };
         const std::string hint = a.operands.size() == 2 ? "; give another with --as" : "";
         if (found.format != nullptr && !d88fs::inputName(name, rules, file.name)) {
             std::fprintf(stderr, "d88put: %s: the name \"%s\" does not fit %s%s\n", printable(path).c_str(),
@@ -240,6 +242,10 @@ int runPutCommand(int argc, char** argv) {
             const std::string hint = a.operands.size() == 2 ? "; give another with --as" : "";
             std::fprintf(stderr, "d88put: %s: the name \"%s\" does not fit %s%s\n", printable(paths[at]).c_str(),
                          printable(name).c_str(), nameFieldsText(result.listing.format).c_str(), hint.c_str());
+            return kRefused;
+        }
+        if (result.status == d88fs::ChangeStatus::Unreadable) {
+            std::fprintf(stderr, "d88put: %s: %s\n", printable(paths[at]).c_str(), unreadable.c_str());
             return kRefused;
         }
         reportChange(request, result, paths[at], name);
