@@ -692,4 +692,72 @@ TEST_F(PutTest, BasicRefusals) {
     }
 }
 
+// Dates outside a format's range are clamped to it: 1970 on FAT12 to
+// 1980-01-01 00:00:00, 2100 on Hu-BASIC to 2079-12-31 23:59, a Sunday. A
+// SOURCE_DATE_EPOCH that is not digits is refused.
+TEST_F(PutTest, DatesAreClampedAndTheEpochChecked) {
+    const std::string f = file("F.BIN", pattern(10, 1));
+    {
+        ::setenv("SOURCE_DATE_EPOCH", "0", 1);
+        const d88test::FatDisk disk = blank(d88test::FatForm::Pc98TwoHD);
+        const std::string image = file("fat.d88", d88test::buildImage({disk.build()}));
+        ASSERT_EQ(run(d88put(), {image, f}).status, 0);
+        const Bytes raw = rawDisk(d88test::readFile(image), 0, disk.disk.geometry());
+        const std::size_t e = static_cast<std::size_t>(disk.rootSector()) * 1024;
+        EXPECT_EQ(le16(raw, e + 0x18), (0u << 9) | (1u << 5) | 1u);
+        EXPECT_EQ(le16(raw, e + 0x16), 0u);
+    }
+    {
+        ::setenv("SOURCE_DATE_EPOCH", "4102444800", 1);
+        const d88test::HuDisk hu;
+        const std::string image = file("hu.d88", d88test::buildImage({hu.build()}));
+        ASSERT_EQ(run(d88put(), {image, f}).status, 0);
+        const Bytes raw = rawDisk(d88test::readFile(image), 0, hu.disk.geometry());
+        EXPECT_TRUE(d88test::sameBytes(slice(raw, 16 * 256 + 0x18, 5), Bytes{0x79, 0xC0, 0x31, 0x23, 0x59}));
+    }
+    for (const char* malformed : {"", "12ab", "-5", "1e9"}) {
+        SCOPED_TRACE(malformed);
+        ::setenv("SOURCE_DATE_EPOCH", malformed, 1);
+        const Bytes bytes = d88test::buildImage({blank(d88test::FatForm::Pc98TwoHD).build()});
+        const std::string image = file("fat.d88", bytes);
+        const Result r = run(d88put(), {image, f});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "d88put: SOURCE_DATE_EPOCH: not a number of seconds since 1970\n");
+        EXPECT_TRUE(d88test::sameBytes(d88test::readFile(image), bytes));
+    }
+}
+
+// A damaged entry may be deleted: its entry cleared and only the cluster
+// its chain validly holds freed, the cluster its broken link pointed at
+// left as it was; the disk then passes fsck.fat and takes files again.
+TEST_F(PutTest, RemovingADamagedEntryFreesOnlyItsValidChain) {
+    d88test::FatDisk disk = blank(d88test::FatForm::Pc98TwoHD);
+    disk.addFile(-1, d88test::field("BROKEN", 8), d88test::field("BIN", 3), pattern(3000, 1));  // clusters 2-4
+    disk.setFat(2, 5);  // into cluster 5, free
+    disk.setFat(3, 0);
+    disk.setFat(4, 0);
+    const std::string image = file("disk.d88", d88test::buildImage({disk.build()}));
+    Result r = run(d88rm(), {image, "BROKEN.BIN"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Bytes raw = rawDisk(d88test::readFile(image), 0, disk.disk.geometry());
+    expectFsckClean(raw);
+    EXPECT_EQ(raw[static_cast<std::size_t>(disk.rootSector()) * 1024], 0xE5);
+    EXPECT_EQ(fat12(slice(raw, 1024, 64), 2), 0u);
+    r = run(d88put(), {image, file("F.BIN", pattern(10, 2))});
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// OUT is never one of the files being put, under any name.
+TEST_F(PutTest, OutIsNeverAFileBeingPut) {
+    const Bytes bytes = d88test::buildImage({blank(d88test::FatForm::Pc98TwoHD).build()});
+    const std::string image = file("disk.d88", bytes);
+    const Bytes content = pattern(10, 1);
+    const std::string f = file("F.BIN", content);
+    fs::create_hard_link(f, dir.file("other.bin"));
+    const Result r = run(d88put(), {"-o", dir.file("other.bin"), image, f});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "d88put: " + dir.file("other.bin") + ": is a file being put\n");
+    EXPECT_TRUE(d88test::sameBytes(d88test::readFile(f), content));
+}
+
 }  // namespace

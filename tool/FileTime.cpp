@@ -1,5 +1,6 @@
 #include "FileTime.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <system_error>
@@ -30,20 +31,32 @@ bool localDate(std::time_t seconds, d88fs::Date& date) {
     return true;
 }
 
+// The seconds SOURCE_DATE_EPOCH holds: decimal digits only, as its
+// definition asks, and no more than a 64-bit count holds.
+bool epochSeconds(const char* epoch, long long& seconds) {
+    seconds = 0;
+    if (*epoch == '\0') return false;
+    for (const char* p = epoch; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9' || seconds > (0x7FFFFFFFFFFFFFFFLL - 9) / 10) return false;
+        seconds = seconds * 10 + (*p - '0');
+    }
+    return true;
+}
+
 }  // namespace
 
+Epoch sourceDateEpoch() {
+    const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+    long long seconds = 0;
+    if (epoch == nullptr) return Epoch::Unset;
+    return epochSeconds(epoch, seconds) ? Epoch::Valid : Epoch::Malformed;
+}
+
 bool fileDate(const std::string& path, d88fs::Date& date, std::string& why) {
+    long long seconds = 0;
     if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) {
-        // Decimal digits only, as its definition asks, and no more than a
-        // 64-bit count of seconds holds.
-        long long seconds = 0;
-        bool valid = *epoch != '\0';
-        for (const char* p = epoch; *p != '\0' && valid; ++p) {
-            valid = *p >= '0' && *p <= '9' && seconds <= (0x7FFFFFFFFFFFFFFFLL - 9) / 10;
-            if (valid) seconds = seconds * 10 + (*p - '0');
-        }
-        if (!valid || !localDate(static_cast<std::time_t>(seconds), date)) {
-            why = "SOURCE_DATE_EPOCH is not a number of seconds since 1970";
+        if (!epochSeconds(epoch, seconds) || !localDate(static_cast<std::time_t>(seconds), date)) {
+            why = "SOURCE_DATE_EPOCH is not a date the system can convert";
             return false;
         }
         return true;

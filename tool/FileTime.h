@@ -9,8 +9,12 @@
 
 namespace d88 {
 
-// The date, or false with why when SOURCE_DATE_EPOCH is not a number of
-// seconds or the file's time cannot be had.
+// Whether SOURCE_DATE_EPOCH is set, and when it is, whether it is a number
+// of seconds: decimal digits only.
+enum class Epoch { Unset, Valid, Malformed };
+Epoch sourceDateEpoch();
+
+// The date, or false with why when the file's time cannot be had.
 bool fileDate(const std::string& path, d88fs::Date& date, std::string& why);
 
 }  // namespace d88

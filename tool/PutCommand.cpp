@@ -13,6 +13,7 @@
 #include "ImageChange.h"
 #include "InputName.h"
 #include "Options.h"
+#include "OutputFile.h"
 #include "Printable.h"
 #include "ProgramOutput.h"
 
@@ -168,6 +169,10 @@ int runPutCommand(int argc, char** argv) {
     const std::string image = argumentText(a.operands[0]);
     const std::string out = a.out != nullptr ? argumentText(a.out) : std::string();
     ChangeRequest request{"d88put", image.c_str(), a.out != nullptr ? out.c_str() : nullptr, a.disk, a.force};
+    if (sourceDateEpoch() == Epoch::Malformed) {
+        std::fputs("d88put: SOURCE_DATE_EPOCH: not a number of seconds since 1970\n", stderr);
+        return kRefused;
+    }
     OpenedChange opened;
     if (!openForChange(request, opened)) return kRefused;
 
@@ -182,6 +187,11 @@ int runPutCommand(int argc, char** argv) {
     for (std::size_t i = 1; i < a.operands.size(); ++i) {
         const std::string path = argumentText(a.operands[i]);
         const std::string name = a.as != nullptr ? argumentText(a.as) : baseName(path);
+        FileIdentity in, target;
+        if (a.out != nullptr && identityOfPath(path, in) && identityOfPath(out, target) && in == target) {
+            std::fprintf(stderr, "d88put: %s: is a file being put\n", printable(out).c_str());
+            return kRefused;
+        }
         paths.push_back(path);
         names.push_back(name);
         d88fs::NewFile file;
@@ -224,6 +234,13 @@ int runPutCommand(int argc, char** argv) {
     if (found.format != nullptr && !fat && a.to != nullptr) {
         std::fprintf(stderr, "d88put: %s: disk %d's %s file system has no directories; --to is for FAT12\n",
                      printable(image).c_str(), a.disk, found.format->name);
+        return kRefused;
+    }
+    const bool n88 = found.format != nullptr && std::strcmp(found.format->code, "n88_basic") == 0;
+    if (n88 && (a.load != nullptr || a.exec != nullptr)) {
+        std::fprintf(stderr, "d88put: %s: disk %d's N88-BASIC file system records no addresses; --load and --exec "
+                             "are for Hu-BASIC\n",
+                     printable(image).c_str(), a.disk);
         return kRefused;
     }
     if (fat && (a.type != nullptr || a.load != nullptr || a.exec != nullptr)) {
