@@ -32,8 +32,9 @@ struct OpenedChange {
 };
 bool openForChange(const ChangeRequest& request, OpenedChange& opened);
 
-// The line for a change refused, on standard error; file names the file of
-// the change it stopped at, paths the listing's output paths.
+// The line for a change refused, on standard error: file is the file the
+// change stopped at (FILE of d88put, NAME of d88rm), name the name it was to
+// have or had on the disk.
 void reportChange(const ChangeRequest& request, const d88fs::ChangeResult& result, const std::string& file,
                   const std::string& name);
 

@@ -75,7 +75,9 @@ int runRmCommand(int argc, char** argv) {
     d88edit::EditDisk disk(*opened.edit, diskNumber);
     const d88fs::Listing listing = d88fs::listFiles(disk);
     if (listing.format == nullptr) {
-        reportChange(request, d88fs::ChangeResult{d88fs::ChangeStatus::NoFileSystem, {}, 0, -1, 0, 0, {}, {}}, "", "");
+        d88fs::ChangeResult none;
+        none.status = d88fs::ChangeStatus::NoFileSystem;
+        reportChange(request, none, "", "");
         return kRefused;
     }
     const std::vector<std::string> paths = d88fs::outputPaths(listing);
