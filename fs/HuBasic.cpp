@@ -205,7 +205,7 @@ Listing list(SectorDevice& device, const Volume& volume) { return listDirectoryA
 
 extern const Format kHuBasic = {
     "hu_basic", "Hu-BASIC", detect, list, encodeLinks,
-    {true, false, true},   // reads and formats (Formatting.h); writes not yet
+    {true, true, true},    // reads, writes (HuBasicWrite.cpp) and formats (Formatting.h)
     {false, false},
     hu::kEndOfText,  // an ASCII file ends at its end-of-text mark
 };

@@ -343,6 +343,16 @@ FatDisk::FatDisk(FatForm form) : disk(fatGeometry(form), 0xF6) {
     for (int s = rootStart_; s < dataStart_; ++s) std::fill(disk.sector(s).begin(), disk.sector(s).end(), 0);
 }
 
+void FatDisk::addExtendedBootRecord() {
+    Bytes& boot = disk.sector(0);
+    boot[0x24] = 0x00;  // drive number
+    boot[0x26] = 0x29;  // the three fields below are there
+    putLe32(boot, 0x27, 0x12345678);
+    const std::string label = "NO NAME    FAT12   ";
+    std::copy(label.begin(), label.end(), boot.begin() + 0x2B);
+    boot[0x1FE] = 0x55, boot[0x1FF] = 0xAA;
+}
+
 void FatDisk::setFat(int cluster, unsigned value) { fat_.at(static_cast<std::size_t>(cluster)) = value & 0xFFF; }
 unsigned FatDisk::fat(int cluster) const { return fat_.at(static_cast<std::size_t>(cluster)); }
 

@@ -177,6 +177,11 @@ public:
     // A raw 32-byte entry in directory dir, as given.
     EntryPlace addRawEntry(int dir, const Bytes& entry);
 
+    // The extended boot record DOS 4 and later write after the BPB: boot
+    // signature 0x29, a volume serial, the label "NO NAME" and "FAT12", as
+    // fsck.fat expects of a disk it is to find nothing wrong with.
+    void addExtendedBootRecord();
+
     void setFat(int cluster, unsigned value);
     unsigned fat(int cluster) const;
     Bytes& sectorOf(const EntryPlace& place) { return disk.sector(place.logical); }
