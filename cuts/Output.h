@@ -36,8 +36,6 @@ struct Output {
     // The bytes written: its known length, or the bytes read when its
     // recorded size is past the disk.
     std::int64_t writtenLength() const { return !whole() && end == ShortEnd::PastDisk ? bytesRead : knownLength(); }
-    // The zeros written past the bytes read: the fill of a short one.
-    std::int64_t zeroFill() const { return writtenLength() > bytesRead ? writtenLength() - bytesRead : 0; }
 };
 
 }  // namespace d88

@@ -1,7 +1,8 @@
 // The hashes an image report carries: of the image file, of each disk as a
 // standalone one-disk file would hold it, of each cut's file and each whole
-// file of a disk's file system, and each disk's content digest. Computed once, into
-// the report, by addHashes (ReportHashes.h); the renderings only show them.
+// file of a disk's file system, and each disk's content digest. Computed
+// once, into the report, by addHashes (ReportHashes.h); the renderings only
+// show them.
 #pragma once
 
 #include <array>

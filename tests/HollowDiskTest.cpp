@@ -74,7 +74,7 @@ TEST(HollowDisk, FilesKeepTheirCountsAndGiveBackOnlyTheBytesRead) {
     const d88::FileCut& last = cuts->files.back();
     EXPECT_EQ(whole.path, "HOLLOW/WHOLE.TXT");
     EXPECT_TRUE(whole.whole());
-    EXPECT_EQ(whole.zeroFill(), 0);
+    EXPECT_EQ(whole.writtenLength(), 300);
     EXPECT_EQ(last.path, "HOLLOW/F" + std::to_string(kHollow - 1) + ".BIN");
     for (const d88::FileCut* file : {&head, &last}) {
         SCOPED_TRACE(file->path);
@@ -83,7 +83,6 @@ TEST(HollowDisk, FilesKeepTheirCountsAndGiveBackOnlyTheBytesRead) {
         EXPECT_EQ(file->writtenLength(), kRecorded);
     }
     EXPECT_EQ(head.bytesRead, 1024);
-    EXPECT_EQ(head.zeroFill(), kRecorded - 1024);
     EXPECT_EQ(last.bytesRead, 0);
 
     EXPECT_TRUE(d88test::sameBytes(d88::readFileBytes(opened.reader, *cuts, whole), wholeBytes(disk)));
