@@ -202,8 +202,33 @@ CutDiff compareCut(const CutResult& a, const CutResult& b) {
     return diff;
 }
 
+// A file as written: its bytes read, then zeros up to its length.
+struct WrittenFile {
+    const d88fs::Bytes& read;
+    std::int64_t length;
+    unsigned char at(std::int64_t i) const {
+        return i < static_cast<std::int64_t>(read.size()) ? read[static_cast<std::size_t>(i)] : 0;
+    }
+};
+
+// Compares two files as written, byte for byte over the length both have.
+// Past the bytes either side read both are zeros, so the comparison ends
+// there: its time is that of the bytes read, not of the lengths recorded.
+void compareWritten(const WrittenFile& x, const WrittenFile& y, FileDiff& diff) {
+    const std::int64_t common = std::min(x.length, y.length);
+    const std::int64_t read = std::min<std::int64_t>(
+        common, static_cast<std::int64_t>(std::max(x.read.size(), y.read.size())));
+    for (std::int64_t i = 0; i < read; ++i) {
+        if (x.at(i) == y.at(i)) continue;
+        if (diff.firstOffset < 0) diff.firstOffset = i;
+        ++diff.differingBytes;
+    }
+    if (diff.firstOffset < 0 && x.length != y.length) diff.firstOffset = common;
+}
+
 // The files of the file systems on disk of both images that are not the
-// same, matched by the path d88cut --files writes them to.
+// same, matched by the path d88cut --files writes them to. Each pair is read
+// again as it is compared: one file's bytes of each side at a time.
 void compareFiles(DiskImageReader& a, DiskImageReader& b, int disk, std::vector<FileDiff>& out) {
     const std::optional<FileSystemCuts> filesA = cutFileSystem(a, disk);
     const std::optional<FileSystemCuts> filesB = cutFileSystem(b, disk);
@@ -213,31 +238,25 @@ void compareFiles(DiskImageReader& a, DiskImageReader& b, int disk, std::vector<
     }
     if (filesA) {
         for (const FileCut& f : filesA->files) {
+            if (a.error() || b.error()) return;
             const auto other = inB.find(f.path);
-            const auto sizeA = static_cast<std::int64_t>(f.bytes.size());
+            const std::int64_t sizeA = f.writtenLength();
             if (other == inB.end()) {
                 out.push_back({disk, f.path, FilePresence::OnlyInA, sizeA, -1, 0, -1});
                 continue;
             }
-            const std::vector<unsigned char>& x = f.bytes;
-            const std::vector<unsigned char>& y = other->second->bytes;
-            FileDiff diff{disk, f.path, FilePresence::Both, sizeA, static_cast<std::int64_t>(y.size()), 0, -1};
-            const std::size_t common = std::min(x.size(), y.size());
-            for (std::size_t i = 0; i < common; ++i) {
-                if (x[i] == y[i]) continue;
-                if (diff.firstOffset < 0) diff.firstOffset = static_cast<std::int64_t>(i);
-                ++diff.differingBytes;
-            }
-            if (diff.firstOffset < 0 && x.size() != y.size()) diff.firstOffset = static_cast<std::int64_t>(common);
+            const FileCut& g = *other->second;
+            const d88fs::Bytes x = readFileBytes(a, *filesA, f);
+            const d88fs::Bytes y = readFileBytes(b, *filesB, g);
+            FileDiff diff{disk, f.path, FilePresence::Both, sizeA, g.writtenLength(), 0, -1};
+            compareWritten({x, sizeA}, {y, diff.sizeB}, diff);
             inB.erase(other);
             if (diff.firstOffset >= 0) out.push_back(diff);
         }
     }
     if (filesB) {
         for (const FileCut& f : filesB->files) {
-            if (inB.count(f.path) != 0) {
-                out.push_back({disk, f.path, FilePresence::OnlyInB, -1, static_cast<std::int64_t>(f.bytes.size()), 0, -1});
-            }
+            if (inB.count(f.path) != 0) out.push_back({disk, f.path, FilePresence::OnlyInB, -1, f.writtenLength(), 0, -1});
         }
     }
 }

@@ -470,4 +470,20 @@ LogicalDisk FatDisk::withFats() const {
     return out;
 }
 
+FatDisk hollowFatDisk(int count, std::uint32_t size) {
+    FatDisk disk(FatForm::TwoHD18);
+    const int dir = disk.addDirectory(-1, field("HOLLOW", 8));
+    Bytes whole(300), head(1024);
+    for (std::size_t i = 0; i < whole.size(); ++i) whole[i] = static_cast<unsigned char>('a' + i % 26);
+    for (std::size_t i = 0; i < head.size(); ++i) head[i] = static_cast<unsigned char>(i * 7 + 1);
+    disk.addFile(dir, field("WHOLE", 8), field("TXT", 3), whole);
+    const int headFile = disk.addFile(dir, field("HEAD", 8), field("BIN", 3), head);
+    const EntryPlace at = disk.files()[static_cast<std::size_t>(headFile)].entry;
+    putLe32(disk.sectorOf(at), at.offset + 0x1C, size);
+    for (int i = 0; i < count; ++i) {
+        disk.addRawEntry(dir, fatEntry(field("F" + std::to_string(i), 8), field("BIN", 3), 0x20, 0, size, 0x5A21, 0x6000));
+    }
+    return disk;
+}
+
 }  // namespace d88test

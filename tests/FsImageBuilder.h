@@ -210,4 +210,11 @@ private:
     std::vector<int> used_;  // entries used in each file's directory cluster chain, by file index
 };
 
+// A disk whose entries record sizes far past what it holds: a 1.44 MB FAT12
+// disk whose subdirectory HOLLOW holds a small whole file (WHOLE.TXT, 300
+// bytes), then one whose two clusters hold less than the size it records
+// (HEAD.BIN: its expected bytes are those two clusters), then count entries
+// (F0.BIN, F1.BIN, ...) that record size bytes and no cluster at all.
+FatDisk hollowFatDisk(int count, std::uint32_t size);
+
 }  // namespace d88test

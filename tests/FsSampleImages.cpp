@@ -1,8 +1,8 @@
 // Writes one image of each file system the tool reads, for the page's tests
 // and for trying d88cut --files: a PC-98 2HD FAT12 disk with a subdirectory,
 // a 1.44 MB FAT12 disk, an N88-BASIC 2D disk and a Hu-BASIC disk, each with
-// names that need escapes or fold alike. With --bench, the two large disks
-// of the file-system benchmark instead.
+// names that need escapes or fold alike. With --bench, the three large
+// disks of the file-system benchmark instead.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -86,6 +86,10 @@ Bytes fat2000() {
     return d88test::buildImage({disk.build("MANY")});
 }
 
+// For the benchmark: 2,500 entries that each record 1.35 MB and hold no
+// cluster, the disk on which memory and time must stay bounded by the image.
+Bytes fatHollow() { return d88test::buildImage({d88test::hollowFatDisk(2500, 1350000).build("HOLLOW")}); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,6 +103,7 @@ int main(int argc, char** argv) {
         if (bench) {
             d88test::writeFile(dir + "/fat12-2hd-full.d88", fat2hdFull());
             d88test::writeFile(dir + "/fat12-2000-entries.d88", fat2000());
+            d88test::writeFile(dir + "/fat12-hollow.d88", fatHollow());
             return 0;
         }
         d88test::writeFile(dir + "/fat12-2hd.d88", fat2hd());

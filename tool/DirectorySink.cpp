@@ -72,14 +72,15 @@ bool DirectorySink::makeDirectory(const std::string& name, std::string& reason) 
     return makeDirectories(name, true, reason);
 }
 
-bool DirectorySink::write(const char* name, const unsigned char* data, std::size_t size, std::string& reason) {
+bool DirectorySink::write(const char* name, const unsigned char* data, std::size_t size, std::uint64_t zeros,
+                          std::string& reason) {
     if (!makeDirectories(name, false, reason)) return false;
     FileIdentity existing;
     if (image_ && identityOfPath(name, existing) && existing == *image_) {
         reason = kIsTheImageBeingRead;
         return false;
     }
-    return writeFileReplacing(name, data, size, reason);
+    return writeFileReplacing(name, data, size, zeros, reason);
 }
 
 }  // namespace d88

@@ -121,7 +121,7 @@ void reportChange(const ChangeRequest& request, const d88fs::ChangeResult& resul
                                        request.program + " does not write yet; nothing was written");
             return;
         case d88fs::ChangeStatus::Damaged: {
-            FileSystemCuts cuts{listing, d88fs::outputPaths(listing), {}};
+            FileSystemCuts cuts{request.disk, listing, d88fs::outputPaths(listing), {}};
             std::string why = listingStopText(cuts);
             if (result.damagedEntry >= 0) {
                 const auto at = static_cast<std::size_t>(result.damagedEntry);
@@ -174,7 +174,7 @@ void reportChange(const ChangeRequest& request, const d88fs::ChangeResult& resul
 bool saveChange(const ChangeRequest& request, const OpenedChange& opened) {
     std::string reason;
     const d88edit::Bytes& bytes = opened.edit->bytes();
-    if (writeFileReplacing(opened.target, bytes.data(), bytes.size(), reason)) return true;
+    if (writeFileReplacing(opened.target, bytes.data(), bytes.size(), 0, reason)) return true;
     return refuse(request, opened.target, reason);
 }
 

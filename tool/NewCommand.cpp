@@ -144,7 +144,7 @@ int runNewCommand(int argc, char** argv) {
         return kRefused;
     }
     std::string reason;
-    if (!writeFileReplacing(path, image.data(), image.size(), reason)) {
+    if (!writeFileReplacing(path, image.data(), image.size(), 0, reason)) {
         std::fprintf(stderr, "d88new: %s: %s\n", out.c_str(), reason.c_str());
         return kRefused;
     }

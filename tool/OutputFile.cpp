@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <system_error>
 
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <io.h>
 #include <process.h>
 #include <windows.h>
+#include <winioctl.h>
 
 #include <filesystem>
 
@@ -81,6 +83,20 @@ bool writeAll(int fd, const unsigned char* data, std::size_t size) {
     return true;
 }
 
+// The file's length set zeros past the size bytes written, where the file
+// stands at their end. Marked sparse first where the volume allows it, so
+// that the zeros take no space; elsewhere the system fills them in.
+bool extendWithZeros(int fd, std::size_t size, std::uint64_t zeros) {
+    if (zeros == 0) return true;
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (handle == INVALID_HANDLE_VALUE || zeros > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) - size) return false;
+    DWORD returned = 0;
+    DeviceIoControl(handle, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+    LARGE_INTEGER end;
+    end.QuadPart = static_cast<LONGLONG>(size + zeros);
+    return SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) && SetEndOfFile(handle);
+}
+
 int closeFile(int fd) { return _close(fd); }
 
 // MoveFileEx underneath: replaces an existing file, as rename does on POSIX
@@ -116,6 +132,18 @@ bool writeAll(int fd, const unsigned char* data, std::size_t size) {
         size -= static_cast<std::size_t>(wrote);
     }
     return true;
+}
+
+// The file's length set zeros past the size bytes written: a hole where
+// the file system keeps one, zeros it fills in elsewhere.
+bool extendWithZeros(int fd, std::size_t size, std::uint64_t zeros) {
+    if (zeros == 0) return true;
+    constexpr auto kMaxLength = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+    if (size > kMaxLength || zeros > kMaxLength - size) {
+        errno = EFBIG;
+        return false;
+    }
+    return ::ftruncate(fd, static_cast<off_t>(size + zeros)) == 0;
 }
 
 int closeFile(int fd) { return ::close(fd); }
@@ -204,7 +232,7 @@ enum class Unnamed {
 // temporary, as it is where path stood already. It is made with the mode
 // to keep, which the umask seldom touches, so that it rarely needs setting
 // again.
-Unnamed writeUnnamed(const std::string& path, const unsigned char* data, std::size_t size,
+Unnamed writeUnnamed(const std::string& path, const unsigned char* data, std::size_t size, std::uint64_t zeros,
                      const Standing& standing, std::string& temporary) {
     const int mode = standing.mode;
     const int fd = ::open(directoryOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
@@ -212,7 +240,7 @@ Unnamed writeUnnamed(const std::string& path, const unsigned char* data, std::si
     if (fd < 0) return Unnamed::NotDone;
     struct stat file {};
     Unnamed outcome = Unnamed::NotDone;
-    if (writeAll(fd, data, size) && ::fstat(fd, &file) == 0 &&
+    if (writeAll(fd, data, size) && extendWithZeros(fd, size, zeros) && ::fstat(fd, &file) == 0 &&
         (mode < 0 || static_cast<int>(file.st_mode & 07777) == mode || applyMode(fd, mode))) {
         // Linked as path, the file is whole and in place: nothing is
         // recorded for a signal to remove.
@@ -232,7 +260,7 @@ Unnamed writeUnnamed(const std::string& path, const unsigned char* data, std::si
 #endif
 
 // Writes the bytes to a new temporary beside path, named from the start.
-bool writeNamed(const std::string& path, const unsigned char* data, std::size_t size, int mode,
+bool writeNamed(const std::string& path, const unsigned char* data, std::size_t size, std::uint64_t zeros, int mode,
                 std::string& temporary, std::string& reason) {
     int fd = -1;
     int error = 0;
@@ -250,7 +278,7 @@ bool writeNamed(const std::string& path, const unsigned char* data, std::size_t 
     }
 
     errno = 0;
-    const bool written = writeAll(fd, data, size) && applyMode(fd, mode);
+    const bool written = writeAll(fd, data, size) && extendWithZeros(fd, size, zeros) && applyMode(fd, mode);
     error = errno;
     const bool closed = closeFile(fd) == 0;
     if (written && !closed) error = errno;
@@ -264,17 +292,17 @@ bool writeNamed(const std::string& path, const unsigned char* data, std::size_t 
 
 }  // namespace
 
-bool writeFileReplacing(const std::string& path, const unsigned char* data, std::size_t size,
+bool writeFileReplacing(const std::string& path, const unsigned char* data, std::size_t size, std::uint64_t zeros,
                         std::string& reason) {
     const Standing standing = lookAt(path);
     std::string temporary;
 #ifdef O_TMPFILE
-    const Unnamed unnamed = writeUnnamed(path, data, size, standing, temporary);
+    const Unnamed unnamed = writeUnnamed(path, data, size, zeros, standing, temporary);
     if (unnamed == Unnamed::InPlace) return true;
     const bool written = unnamed == Unnamed::Named ||
-                         writeNamed(path, data, size, standing.mode, temporary, reason);
+                         writeNamed(path, data, size, zeros, standing.mode, temporary, reason);
 #else
-    const bool written = writeNamed(path, data, size, standing.mode, temporary, reason);
+    const bool written = writeNamed(path, data, size, zeros, standing.mode, temporary, reason);
 #endif
     if (!written) return false;
 
@@ -337,7 +365,7 @@ bool writeMapFile(const std::string& path, const unsigned char* data, std::size_
         reason = kIsTheImageBeingRead;
         return false;
     }
-    return writeFileReplacing(path, data, size, reason);
+    return writeFileReplacing(path, data, size, 0, reason);
 }
 #else
 namespace {
@@ -473,7 +501,7 @@ bool writeMapFile(const std::string& path, const unsigned char* data, std::size_
         struct stat named {};
         if (!followLinks(path, name, found, named)) return fail(reason, "cannot open: ", errno);
         if (found == exists && (!exists || identityOf(named) == identityOf(target))) {
-            return writeFileReplacing(name, data, size, reason);
+            return writeFileReplacing(name, data, size, 0, reason);
         }
         // The links changed meanwhile, or a link of /proc names a file
         // that no name reaches: looked at again.

@@ -9,7 +9,10 @@
 
 namespace d88 {
 
-// Writes size bytes, byte-exact, to the file path. Where the system has
+// Writes size bytes, byte-exact, then zeros zero bytes, to the file path.
+// The zeros are no bytes written but the file's length set past them: a
+// hole where the file system keeps one (on Windows, a sparse file where the
+// volume allows it). Where the system has
 // unnamed files (Linux: O_TMPFILE) the bytes go to one in path's directory,
 // which is named only once it is complete: straight as path when nothing
 // stands there, else as a temporary that is then renamed over path.
@@ -19,7 +22,7 @@ namespace d88 {
 // less the umask. On failure the file at path is left as it was, no
 // temporary file remains, reason says what failed and why, and the result
 // is false.
-bool writeFileReplacing(const std::string& path, const unsigned char* data, std::size_t size,
+bool writeFileReplacing(const std::string& path, const unsigned char* data, std::size_t size, std::uint64_t zeros,
                         std::string& reason);
 
 // Which file a name or a descriptor stands for: device and inode on POSIX
