@@ -32,6 +32,7 @@ std::string d88put() { return d88test::programPath(D88PUT_PATH); }
 std::string d88rm() { return d88test::programPath(D88RM_PATH); }
 std::string d88cut() { return d88test::programPath(D88CUT_PATH); }
 std::string d88diff() { return d88test::programPath(D88DIFF_PATH); }
+std::string d88new() { return d88test::programPath(D88NEW_PATH); }
 
 // 2023-11-14 22:13:20 UTC, and its FAT date and time fields.
 constexpr const char* kEpoch = "1700000000";
@@ -577,15 +578,26 @@ TEST_F(PutTest, BasicDisksRoundTripThroughCut) {
     struct Case {
         const char* what;
         Bytes source, blank;
+        const char* format;  // the blank disk made by d88new, or the builder's when nullptr
     };
+    const Bytes n88Image = d88test::buildImage({n88.build()});
+    const Bytes huImage = d88test::buildImage({hu.build()});
     const Case cases[] = {
-        {"N88-BASIC", d88test::buildImage({n88.build()}), d88test::buildImage({d88test::N88Disk().build()})},
-        {"Hu-BASIC", d88test::buildImage({hu.build()}), d88test::buildImage({d88test::HuDisk().build()})},
+        {"N88-BASIC", n88Image, d88test::buildImage({d88test::N88Disk().build()}), nullptr},
+        {"Hu-BASIC", huImage, d88test::buildImage({d88test::HuDisk().build()}), nullptr},
+        {"N88-BASIC, d88new n88-2d", n88Image, {}, "n88-2d"},
+        {"Hu-BASIC, d88new hu-2d", huImage, {}, "hu-2d"},
+        {"Hu-BASIC, d88new hu-2dd", huImage, {}, "hu-2dd"},
+        {"Hu-BASIC, d88new hu-2hd", huImage, {}, "hu-2hd"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string source = file("source.d88", c.source);
-        const std::string target = file("target.d88", c.blank);
+        const std::string target = c.format != nullptr ? dir.file("target.d88") : file("target.d88", c.blank);
+        if (c.format != nullptr) {
+            fs::remove(target);
+            ASSERT_EQ(run(d88new(), {"--format", c.format, target}).status, 0);
+        }
         fs::remove_all(dir.path() / "cut");
         fs::create_directory(dir.path() / "cut");
         ASSERT_EQ(d88test::runProgram(d88cut(), {"--files", source}, dir.path() / "cut", logs).status, 0);
@@ -607,6 +619,56 @@ TEST_F(PutTest, BasicDisksRoundTripThroughCut) {
             ASSERT_EQ(r.status, 0) << r.err;
         }
         EXPECT_EQ(listed(d88test::readFile(target)), before);
+    }
+}
+
+// Each FAT12 disk d88new makes takes files, in the root and in directories
+// d88put makes: fsck.fat finds nothing, mdir lists them, mtype and d88cut
+// --files give back their bytes; d88rm of one then leaves fsck.fat content.
+TEST_F(PutTest, NewFatDisksTakeFilesThatMtoolsReadsBack) {
+    struct Form {
+        const char* format;
+        d88test::FsGeometry geometry;
+    };
+    const Form forms[] = {
+        {"fat12-2hd", {77, 2, 8, 1024}},
+        {"fat12-2dd", {80, 2, 9, 512}},
+        {"fat12-640", {80, 2, 8, 512}},
+        {"fat12-1440", {80, 2, 18, 512}},
+    };
+    const std::vector<std::pair<std::string, Bytes>> files = {
+        {"EMPTY.DAT", {}}, {"ONE", Bytes{0x42}}, {"BIG.BIN", pattern(20000, 6)}};
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.format);
+        const std::string image = dir.file("new.d88");
+        fs::remove(image);
+        ASSERT_EQ(run(d88new(), {"--format", form.format, image}).status, 0);
+        std::vector<std::string> args = {image};
+        for (const auto& f : files) args.push_back(file(f.first, f.second));
+        Result r = run(d88put(), args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        r = run(d88put(), {"--to", "SUB", image, file("NOTE.TXT", pattern(700, 7))});
+        ASSERT_EQ(r.status, 0) << r.err;
+
+        const Bytes raw = rawDisk(d88test::readFile(image), 0, form.geometry);
+        expectFsckClean(raw);
+        r = mtools("mdir", raw, {"-/", "-b", "::/"});
+        EXPECT_EQ(r.out, "::/EMPTY.DAT\n::/ONE\n::/BIG.BIN\n::/SUB/\n::/SUB/NOTE.TXT\n");
+        r = mtools("mtype", raw, {"::/BIG.BIN"});
+        EXPECT_EQ(r.out, std::string(files[2].second.begin(), files[2].second.end()));
+
+        fs::remove_all(dir.path() / "cut");
+        fs::create_directory(dir.path() / "cut");
+        ASSERT_EQ(d88test::runProgram(d88cut(), {"--files", image}, dir.path() / "cut", logs).status, 0);
+        for (const auto& f : files) EXPECT_EQ(d88test::readFile((dir.path() / "cut" / f.first).string()), f.second) << f.first;
+        EXPECT_EQ(d88test::readFile((dir.path() / "cut" / "SUB" / "NOTE.TXT").string()), pattern(700, 7));
+
+        r = run(d88rm(), {image, "BIG.BIN", "SUB/NOTE.TXT", "SUB"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const Bytes after = rawDisk(d88test::readFile(image), 0, form.geometry);
+        expectFsckClean(after);
+        r = mtools("mdir", after, {"-/", "-b", "::/"});
+        EXPECT_EQ(r.out, "::/EMPTY.DAT\n::/ONE\n");
     }
 }
 
