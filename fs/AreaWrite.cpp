@@ -30,12 +30,6 @@ bool fitName(const AreaFormat& format, const NameBytes& name, Bytes& fields) {
     return true;
 }
 
-Bytes fieldsOf(const Entry& entry) {
-    Bytes fields = entry.name;
-    fields.insert(fields.end(), entry.extension.begin(), entry.extension.end());
-    return fields;
-}
-
 }  // namespace
 
 void putInArea(const AreaFormat& format, WriteTrace& device, Volume& volume, const std::vector<NewFile>& files,

@@ -67,6 +67,12 @@ void freeClusters(Volume& volume, const std::vector<int>& clusters) {
     }
 }
 
+Bytes fieldsOf(const Entry& entry) {
+    Bytes fields = entry.name;
+    fields.insert(fields.end(), entry.extension.begin(), entry.extension.end());
+    return fields;
+}
+
 namespace {
 
 bool broken(const Entry& entry) {

@@ -60,12 +60,6 @@ bool fitName(const NameBytes& name, Bytes& fields) {
     return true;
 }
 
-Bytes fieldsOf(const Entry& entry) {
-    Bytes fields = entry.name;
-    fields.insert(fields.end(), entry.extension.begin(), entry.extension.end());
-    return fields;
-}
-
 void putLe16(unsigned char* p, unsigned value) {
     p[0] = static_cast<unsigned char>(value & 0xFF);
     p[1] = static_cast<unsigned char>((value >> 8) & 0xFF);

@@ -57,5 +57,9 @@ bool allocateChain(Volume& volume, int count, int lastSectors, std::vector<int>&
 // The chain's clusters marked free.
 void freeClusters(Volume& volume, const std::vector<int>& clusters);
 
+// An entry's name and extension fields as one run of bytes, as a stored name
+// is compared.
+Bytes fieldsOf(const Entry& entry);
+
 }  // namespace detail
 }  // namespace d88fs
