@@ -19,25 +19,7 @@ namespace {
 using d88test::Bytes;
 using d88test::DiskSpec;
 using d88test::SectorSpec;
-
-// Cylinders x 2 heads x sectors of size code n, sector data distinct.
-DiskSpec regularDisk(int cylinders, int sectors, int n, unsigned char mediaType) {
-    DiskSpec disk;
-    disk.name = {'F', 'I', 'T'};
-    disk.mediaType = mediaType;
-    for (int t = 0; t < cylinders * 2; ++t) {
-        for (int r = 1; r <= sectors; ++r) {
-            SectorSpec s;
-            s.c = static_cast<unsigned char>(t / 2);
-            s.h = static_cast<unsigned char>(t % 2);
-            s.r = static_cast<unsigned char>(r);
-            s.n = static_cast<unsigned char>(n);
-            s.data = d88test::sectorPattern(t, r, 128 << n);
-            disk.tracks[t].sectors.push_back(s);
-        }
-    }
-    return disk;
-}
+using d88test::regularDisk;
 
 d88::ImageReport reportOf(const std::vector<DiskSpec>& disks) {
     const Bytes image = d88test::buildImage(disks);
