@@ -12,6 +12,7 @@
 
 #include "DiskBytes.h"
 #include "FileSource.h"
+#include "HfeFile.h"
 #include "ImageKind.h"
 #include "MapOutput.h"
 #include "MediaFit.h"
@@ -181,6 +182,27 @@ bool rawDisk(Input& input, int disk, std::vector<unsigned char>& out) {
     return true;
 }
 
+// The one disk of input as an HFE file, when it fits one.
+bool hfeDisk(Input& input, int disk, std::vector<unsigned char>& out) {
+    if (!selectDisk(input, disk)) return false;
+    DiskImageReader& reader = *input.reader;
+    const MediaReport media = fitMedia(reader, reader.diskCount());
+    if (reader.error()) return fail(input.path, "cannot read: " + reader.error().message());
+    if (!media.hfe.fits()) {
+        return fail(input.path, "disk " + std::to_string(disk) + " " + fitReasonText(media.hfe) +
+                                    ": an HFE file cannot hold it");
+    }
+    const HfeResult result = encodeHfe(reader, media.rate, out);
+    if (result.status == HfeStatus::ReadError) return fail(input.path, "cannot read: " + reader.error().message());
+    // The fit said yes to what the encoder then refused: a fault of this
+    // program, said as such rather than written.
+    if (result.status != HfeStatus::Ok) {
+        return fail(input.path, "disk " + std::to_string(disk) + " track " + std::to_string(result.track) +
+                                    " could not be encoded though it was found to fit");
+    }
+    return true;
+}
+
 }  // namespace
 
 int runConvCommand(int argc, char** argv) {
@@ -234,7 +256,7 @@ int runConvCommand(int argc, char** argv) {
     switch (target) {
         case ImageKind::D88: made = joinDisks(inputs, arguments.disk, bytes); break;
         case ImageKind::Raw: made = rawDisk(inputs.front(), disk, bytes); break;
-        case ImageKind::Hfe: return refuse(out, "HFE files are not written by this build");
+        case ImageKind::Hfe: made = hfeDisk(inputs.front(), disk, bytes); break;
         case ImageKind::Unknown: break;
     }
     if (!made) return kRefused;
