@@ -20,7 +20,7 @@ else()
   configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${doc_dir}/copyright @ONLY)
 
   set(compressed)
-  foreach(source man/d88cut.1 man/d88info.1 man/d88diff.1 man/d88conv.1 packaging/changelog)
+  foreach(source man/d88cut.1 man/d88info.1 man/d88diff.1 man/d88conv.1 man/d88new.1 packaging/changelog)
     get_filename_component(name ${source} NAME)
     add_custom_command(OUTPUT ${doc_dir}/${name}.gz
       COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/${source} ${doc_dir}/${name}
@@ -31,7 +31,8 @@ else()
   endforeach()
   add_custom_target(compressed-docs ALL DEPENDS ${compressed})
 
-  install(FILES ${doc_dir}/d88cut.1.gz ${doc_dir}/d88info.1.gz ${doc_dir}/d88diff.1.gz ${doc_dir}/d88conv.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${doc_dir}/d88cut.1.gz ${doc_dir}/d88info.1.gz ${doc_dir}/d88diff.1.gz ${doc_dir}/d88conv.1.gz
+              ${doc_dir}/d88new.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${doc_dir}/copyright ${doc_dir}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
@@ -52,7 +53,10 @@ d88diff compares two images disk by disk and says what differs.
 .
 d88conv makes the images other tools and real drives take: a disk as a raw
 sector image or an HFE file for floppy emulators, one disk out of a
-multi-disk file, several disks into one.")
+multi-disk file, several disks into one.
+.
+d88new writes a new image of one disk, formatted with FAT12, N88-BASIC's
+disk BASIC or Hu-BASIC, or empty.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -305,7 +305,7 @@ Listing list(SectorDevice& device, const Volume& volume) {
 
 extern const Format kFat12 = {
     "fat12", "FAT12", detect, list, encodeLinks,
-    {true, false, false},  // reads; writes and formats not yet
+    {true, false, true},   // reads and formats (Formatting.h); writes not yet
     {true, true},          // a first byte 0x05 for 0xE5; Shift_JIS pairs
     -1,                    // every file's size is recorded
 };

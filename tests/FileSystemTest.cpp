@@ -271,6 +271,97 @@ TEST(HuBasic, ListsAndReadsEveryFile) {
     }
 }
 
+// Each geometry found by its FAT, listed and read, chains crossing cluster
+// 128 on 2DD and 2HD (the high bits in the FAT's byte 0x80 + (n & 0x7F)),
+// with the FAT and directory where the builder put them.
+struct HuCase {
+    const char* label;
+    d88test::HuForm form;
+    int cylinders, sectorsPerTrack;
+    std::vector<int> scattered;  // a file's clusters, out of order
+};
+
+TEST(HuBasic, EachGeometryIsFoundListedAndRead) {
+    const HuCase cases[] = {
+        {"2D", d88test::HuForm::TwoD, 40, 16, {79, 5, 40}},
+        {"2DD", d88test::HuForm::TwoDD, 80, 16, {127, 128, 159, 3}},
+        {"2HD", d88test::HuForm::TwoHD, 77, 26, {249, 130, 127, 4, 200}},
+    };
+    for (const HuCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        d88test::HuDisk disk(c.form);
+        disk.add(text("FIRST"), text("BIN"), 0x01, pattern(300, 60), 0xC000, 0xC003);
+        const int spread = disk.add(text("SPREAD"), text("BIN"), 0x01,
+                                    pattern(4096 * (c.scattered.size() - 1) + 700, 61), 0, 0, c.scattered);
+        Bytes note = text("10 PRINT\r\n");
+        note.push_back(0x1A);
+        disk.add(text("NOTE"), text("ASC"), 0x04, note);
+        for (bool scrambled : {false, true}) {
+            SCOPED_TRACE(scrambled ? "sectors stored out of order" : "sectors in order");
+            const d88test::DiskSpec built = arranged(disk.build(), scrambled);
+            Mounted m(built);
+            const d88fs::Listing listing = d88fs::listFiles(m.reader());
+            ASSERT_STREQ(d88fs::formatCode(listing.format), "hu_basic");
+            EXPECT_EQ(listing.status, d88fs::ListStatus::Whole);
+            EXPECT_EQ(listing.geometry.cylinders, c.cylinders);
+            EXPECT_EQ(listing.geometry.sectorsPerTrack, c.sectorsPerTrack);
+            EXPECT_EQ(listing.clusterCount, disk.clusterCount());
+            EXPECT_EQ(listing.clusterSize, 4096);
+            int used = disk.systemClusters();
+            ASSERT_EQ(listing.entries.size(), disk.files().size());
+            for (std::size_t i = 0; i < disk.files().size(); ++i) {
+                const d88test::PlacedFile& placed = disk.files()[i];
+                SCOPED_TRACE(std::string(placed.name.begin(), placed.name.end()));
+                EXPECT_EQ(listing.entries[i].clusters, placed.clusters);
+                EXPECT_EQ(listing.entries[i].chainEnd, ChainEnd::EndCode);
+                const d88fs::FileData data = d88fs::readFile(m.reader(), listing, i);
+                EXPECT_EQ(data.status, FileStatus::Whole);
+                EXPECT_TRUE(d88test::sameBytes(data.bytes, placed.expected));
+                used += static_cast<int>(placed.clusters.size());
+            }
+            EXPECT_EQ(listing.entries[static_cast<std::size_t>(spread)].lastClusterSectors, 3);
+            EXPECT_EQ(listing.clustersUsed, used);
+            EXPECT_EQ(listing.clustersFree, disk.clusterCount() - used);
+
+            std::vector<int> fatSectors, directorySectors;
+            for (int f = 0; f < disk.fatSectors(); ++f) fatSectors.push_back(disk.fatSector() + f);
+            for (int d = 0; d < 16; ++d) directorySectors.push_back(disk.directorySector() + d);
+            auto area = [&](d88fs::AreaKind kind) {
+                for (const d88fs::SystemArea& a : listing.areas) {
+                    if (a.kind == kind) return listed(a.sectors);
+                }
+                return std::vector<d88::SectorAddress>{};
+            };
+            EXPECT_EQ(area(d88fs::AreaKind::Fat), addresses(disk.disk, fatSectors));
+            EXPECT_EQ(area(d88fs::AreaKind::Directory), addresses(disk.disk, directorySectors));
+        }
+    }
+}
+
+// A disk of one geometry whose FAT lacks the other's markers is not taken
+// for it: a 2DD disk's second FAT sector must mark clusters 160 on, and a
+// 2D disk read as 2D, whatever its bytes 0x80 on (the builder fills them
+// 0x8F), has no high bits.
+TEST(HuBasic, TheGeometryFollowsTheFatsMarkers) {
+    d88test::HuDisk twoDD(d88test::HuForm::TwoDD);
+    twoDD.add(text("A"), text("BIN"), 0x01, pattern(100, 62));
+    twoDD.setFat(160, 0x00);  // a cluster past the disk, marked free
+    {
+        Mounted m(twoDD.build());
+        const d88fs::Listing listing = d88fs::listFiles(m.reader());
+        ASSERT_STREQ(d88fs::formatCode(listing.format), "hu_basic");
+        EXPECT_EQ(listing.clusterCount, 80);  // taken for the 2D disk its first FAT sector could be
+    }
+    d88test::HuDisk twoD;
+    twoD.add(text("A"), text("BIN"), 0x01, pattern(5000, 63));
+    Mounted m(twoD.build());
+    const d88fs::Listing listing = d88fs::listFiles(m.reader());
+    ASSERT_STREQ(d88fs::formatCode(listing.format), "hu_basic");
+    EXPECT_EQ(listing.clusterCount, 80);
+    ASSERT_EQ(listing.entries.size(), 1u);
+    EXPECT_EQ(listing.entries[0].clusters, twoD.files()[0].clusters);
+}
+
 // The start cluster is byte 0x1D << 14 | byte 0x1F << 7 | (byte 0x1E & 0x7F):
 // the high bit of byte 0x1E is not part of it, and byte 0x1F counts in
 // 128s, so a value of 128 and up lies past the 2D disk's 80 clusters.
@@ -1115,6 +1206,20 @@ LinkDisk huLinkDisk(int cluster, int code) {
     return {d.disk, d.files()};
 }
 
+// code: the low byte, and the high bits' byte << 8.
+LinkDisk huWideLinkDisk(d88test::HuForm form, int cluster, int code) {
+    d88test::HuDisk d(form);
+    d.add(text("THREE"), text("BIN"), 0x01, pattern(4096 * 3, 85), 0, 0, {140, 3, 141});
+    d.add(text("TEXT"), text(""), 0x04, text("10 END\r\n\x1A"), 0, 0, {129});
+    if (code >= 0) {
+        d.setFat(cluster, static_cast<unsigned char>(code & 0xFF));
+        d.setHigh(cluster, static_cast<unsigned char>(code >> 8));
+    }
+    return {d.disk, d.files()};
+}
+LinkDisk hu2ddLinkDisk(int cluster, int code) { return huWideLinkDisk(d88test::HuForm::TwoDD, cluster, code); }
+LinkDisk hu2hdLinkDisk(int cluster, int code) { return huWideLinkDisk(d88test::HuForm::TwoHD, cluster, code); }
+
 struct LinkCase {
     const char* label;
     LinkDisk (*make)(int cluster, int code);
@@ -1144,6 +1249,11 @@ TEST(Links, WrittenBackAsReadOrAsChanged) {
         {"N88-BASIC", n88LinkDisk, 1, {LinkKind::Free, 0}, 0xFF},
         {"N88-BASIC: an end code", n88LinkDisk, 3, {LinkKind::End, 5}, 0xC5},
         {"Hu-BASIC", huLinkDisk, 3, {LinkKind::End, 5}, 0x84},
+        {"Hu-BASIC 2DD: a link past 127, its high bits 128 bytes on", hu2ddLinkDisk, 3, {LinkKind::Next, 150},
+         0x0100 | (150 & 0x7F)},
+        {"Hu-BASIC 2DD: a link below 128 clears the high bits", hu2ddLinkDisk, 140, {LinkKind::Next, 5}, 5},
+        {"Hu-BASIC 2HD: an end code past cluster 127", hu2hdLinkDisk, 141, {LinkKind::End, 16}, 0x8F},
+        {"Hu-BASIC 2HD: a cluster freed", hu2hdLinkDisk, 129, {LinkKind::Free, 0}, 0x00},
     };
     for (const LinkCase& c : cases) {
         SCOPED_TRACE(c.label);
