@@ -85,6 +85,103 @@ TEST_F(ConvTest, OneDiskComesOutOfManyAndManyGoIntoOneAsTheyAre) {
                           d88test::buildImage({disks[0], disks[1], disks[2], disks[1]})));
 }
 
+// The raw image of a builder disk read back: the D88 bytes the builder
+// makes of the same disk, and back to raw the same bytes.
+TEST_F(ConvTest, RawToD88MakesTheDiskTheBuilderMakesAndBackToRawByteForByte) {
+    struct Case {
+        const char* what;
+        DiskSpec disk;
+        std::vector<std::string> options;
+        bool back = true;  // a raw image holds the D88 disk again: only one of both heads
+    };
+    DiskSpec oneSided = regularDisk(40, 16, 1, 0x00, "");
+    for (int t = 1; t < 80; t += 2) oneSided.tracks.erase(t);
+    const std::vector<Case> cases = {
+        {"737,280 bytes", regularDisk(80, 9, 2, 0x10, ""), {}},
+        {"1,025,024 bytes", regularDisk(77, 26, 1, 0x20, ""), {}},
+        {"1,228,800 bytes", regularDisk(80, 15, 2, 0x20, ""), {}},
+        {"1,261,568 bytes", regularDisk(77, 8, 3, 0x20, ""), {}},
+        {"1,474,560 bytes", regularDisk(80, 18, 2, 0x20, ""), {}},
+        {"327,680 bytes of 512-byte sectors", regularDisk(40, 8, 2, 0x00, ""), {"--geometry", "40x2x8x512"}},
+        {"655,360 bytes named, as 2HD", regularDisk(80, 16, 1, 0x20, "WORK DISK"),
+         {"--geometry", "80x2x16x256", "--media", "2hd", "--name", "WORK DISK"}},
+        {"one side", oneSided, {"--geometry", "40x1x16x256"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes raw = d88test::rawImage(c.disk);
+        d88test::writeFile(file("in.IMA"), raw);
+        fs::remove(file("out.d88"));
+        fs::remove(file("back.hdm"));
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"in.IMA", "out.d88"});
+        convert(args);
+        EXPECT_TRUE(sameBytes(d88test::readFile(file("out.d88")), d88test::buildImage({c.disk})));
+        if (!c.back) continue;
+        convert({"out.d88", "back.hdm"});
+        EXPECT_TRUE(sameBytes(d88test::readFile(file("back.hdm")), raw));
+    }
+}
+
+// A disk stored out of order comes back in order, every sector's data
+// kept, and its content digest with it.
+TEST_F(ConvTest, D88ToRawToD88KeepsEverySectorAndTheContentDigest) {
+    DiskSpec disk = regularDisk(77, 8, 3, 0x20, "ROUND");
+    DiskSpec scrambled = disk;
+    d88test::scrambleSectors(scrambled);
+    writeImage("in.d88", {scrambled});
+    convert({"in.d88", "mid.2hd"});
+    convert({"--name", "ROUND", "mid.2hd", "out.d88"});
+    EXPECT_TRUE(sameBytes(d88test::readFile(file("out.d88")), d88test::buildImage({disk})));
+#ifdef D88INFO_PATH
+    auto digest = [&](const std::string& image) {
+        const Result info = d88test::runProgram(d88test::programPath(D88INFO_PATH), {image}, dir.path(), logs);
+        const std::size_t at = info.out.find("; content sha1 ");
+        return at == std::string::npos ? std::string("none") : info.out.substr(at, 55);
+    };
+    EXPECT_NE(digest("in.d88"), "none");
+    EXPECT_EQ(digest("in.d88"), digest("out.d88"));
+#endif
+}
+
+TEST_F(ConvTest, SeveralRawAndD88InputsGoIntoOneD88InTheirOrder) {
+    const DiskSpec a = regularDisk(80, 9, 2, 0x10, ""), b = regularDisk(77, 8, 3, 0x20, "");
+    const DiskSpec c = regularDisk(40, 16, 1, 0x00, "THIRD");
+    d88test::writeFile(file("a.dsk"), d88test::rawImage(a));
+    d88test::writeFile(file("b.2HD"), d88test::rawImage(b));
+    writeImage("c.d88", {c});
+    convert({"a.dsk", "c.d88", "b.2HD", "all.d88"});
+    EXPECT_TRUE(sameBytes(d88test::readFile(file("all.d88")), d88test::buildImage({a, c, b})));
+}
+
+#ifndef _WIN32
+// A FAT12 disk made by mtools, converted, is read by d88cut --files as
+// mtools reads it.
+TEST_F(ConvTest, AFat12ImageOfMtoolsConvertsToADiskD88cutReadsAsMtoolsDoes) {
+    const Bytes text = {'f', 'r', 'o', 'm', ' ', 'm', 't', 'o', 'o', 'l', 's', '\n'};
+    Bytes big(5000);
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<unsigned char>(i * 7 + 3);
+    d88test::writeFile(file("note.txt"), text);
+    d88test::writeFile(file("big.bin"), big);
+    const std::string in = file("fat.img");
+    const std::string commands = "mformat -i \"" + in + "\" -f 1440 -C :: && mcopy -i \"" + in + "\" \"" +
+                                 file("note.txt") + "\" ::NOTE.TXT && mmd -i \"" + in + "\" ::DIR && mcopy -i \"" + in +
+                                 "\" \"" + file("big.bin") + "\" ::DIR/BIG.BIN";
+    ASSERT_EQ(std::system(commands.c_str()), 0) << "mtools (Debian: mtools) makes the FAT12 image";
+    convert({"fat.img", "fat.d88"});
+    fs::create_directory(dir.path() / "cut");
+    const Result cut = d88test::runProgram(d88test::programPath(D88CUT_PATH), {"--files", file("fat.d88")},
+                                           dir.path() / "cut", logs);
+    ASSERT_EQ(cut.status, 0) << cut.err;
+    EXPECT_EQ(d88test::readFile((dir.path() / "cut" / "NOTE.TXT").string()), text);
+    EXPECT_TRUE(sameBytes(d88test::readFile((dir.path() / "cut" / "DIR" / "BIG.BIN").string()), big));
+    // mtools reads the same bytes out of its own image.
+    const std::string back = file("big-mtools.bin");
+    ASSERT_EQ(std::system(("mcopy -i \"" + in + "\" ::DIR/BIG.BIN \"" + back + "\"").c_str()), 0);
+    EXPECT_TRUE(sameBytes(d88test::readFile(back), big));
+}
+#endif
+
 TEST_F(ConvTest, RefusalsSayWhyEndWithOneAndWriteNothing) {
     DiskSpec pc98 = regularDisk(77, 26, 1, 0x20);
     for (d88test::SectorSpec& s : pc98.tracks[0].sectors) {
@@ -104,6 +201,8 @@ TEST_F(ConvTest, RefusalsSayWhyEndWithOneAndWriteNothing) {
     writeImage("short.d88", {cutShort});
     writeImage("two.d88", {regularDisk(40, 16, 1, 0x00), DiskSpec{}});
     writeImage("33.d88", std::vector<DiskSpec>(33, DiskSpec{}));
+    d88test::writeFile(file("2d.img"), Bytes(327680));
+    d88test::writeFile(file("odd.img"), Bytes(1000));
     struct Case {
         std::vector<std::string> args;
         std::string err;
@@ -130,6 +229,25 @@ TEST_F(ConvTest, RefusalsSayWhyEndWithOneAndWriteNothing) {
         {{"in.hfe", "out.d88"}, "d88conv: in.hfe: HFE files are written, never read\n"},
         {{"missing.d88", "out.d88"}, "d88conv: missing.d88: cannot open: No such file or directory\n"},
         {{"two.d88", "two.d88"}, "d88conv: two.d88: is the image being read\n"},
+        {{"2d.img", "out.d88"},
+         "d88conv: 2d.img: 327680 bytes may be 40 x 2 x 16 x 256 or 40 x 2 x 8 x 512: --geometry says which\n"},
+        {{"odd.img", "out.d88"},
+         "d88conv: odd.img: 1000 bytes is the size of no raw image known here: 327,680 (40 x 2 x 16 x 256 or 40 x 2 x "
+         "8 x 512), 655,360 (80 x 2 x 16 x 256 or 80 x 2 x 8 x 512), 737,280 (80 x 2 x 9 x 512), 1,025,024 (77 x 2 x "
+         "26 x 256), 1,228,800 (80 x 2 x 15 x 512), 1,261,568 (77 x 2 x 8 x 1024), 1,474,560 (80 x 2 x 18 x 512); "
+         "--geometry gives another\n"},
+        {{"--geometry", "80x2x9x512", "2d.img", "out.d88"},
+         "d88conv: 2d.img: 327680 bytes, and --geometry 80 x 2 x 9 x 512 gives 737280\n"},
+        {{"--geometry", "80x2x9x500", "2d.img", "out.d88"},
+         "d88conv: --geometry 80x2x9x500: not a geometry CxHxSxB: C 1 to 82 cylinders, H 1 or 2 heads, S 1 to 255 "
+         "sectors, B 128 << N bytes (128 to 32768)\n"},
+        {{"--geometry", "90x2x16x256", "2d.img", "out.d88"},
+         "d88conv: --geometry 90x2x16x256: not a geometry CxHxSxB: C 1 to 82 cylinders, H 1 or 2 heads, S 1 to 255 "
+         "sectors, B 128 << N bytes (128 to 32768)\n"},
+        {{"--media", "2ed", "--geometry", "40x2x16x256", "2d.img", "out.d88"},
+         "d88conv: --media 2ed: not a media class: 2d, 2dd or 2hd\n"},
+        {{"--name", "SEVENTEEN BYTES!!", "--geometry", "40x2x16x256", "2d.img", "out.d88"},
+         "d88conv: --name SEVENTEEN BYTES!!: a disk name holds at most 16 bytes\n"},
         {{"two.d88", "./TWO.d88"}, "d88conv: ./TWO.d88: is the image being read\n"},
     };
 #ifdef _WIN32
@@ -185,6 +303,7 @@ TEST_F(ConvTest, UsageErrorsEndWithTwo) {
              {{"only.d88"}, usage},
              {{"--disk", "64", "a.d88", "b.d88"}, usage},
              {{"--disk"}, usage},
+             {{"--media", "2hd", "a.d88", "b.d88"}, usage + "d88conv: --geometry, --media and --name are for raw inputs alone\n"},
              {{"--forse", "a.d88", "b.d88"}, usage + "d88conv: unknown option --forse; did you mean --force?\n"},
          }) {
         SCOPED_TRACE(c.args.front());

@@ -17,10 +17,12 @@
 #include "MapOutput.h"
 #include "MediaFit.h"
 #include "MediaText.h"
+#include "MemorySource.h"
 #include "Options.h"
 #include "OutputFile.h"
 #include "Printable.h"
 #include "ProgramOutput.h"
+#include "RawDisk.h"
 #include "RawImage.h"
 #ifdef _WIN32
 #include "WidePath.h"
@@ -100,23 +102,64 @@ bool fail(const char* file, const std::string& why) {
     return false;
 }
 
-// An input opened and its disks found.
-struct Input {
-    const char* path;
-    std::unique_ptr<FileSource> source;
-    std::unique_ptr<DiskImageReader> reader;
+// What a raw input becomes: its geometry, class and name.
+struct RawOptions {
+    std::optional<RawGeometry> geometry;
+    std::optional<MediaClass> media;
+    std::string name;
 };
 
-// Opens path as a D88 image; none, with the line said, when it cannot be
-// opened or read.
-std::optional<Input> openD88(const char* path) {
+// An input opened and its disks found: a D88 file as it is, a raw image as
+// the D88 disk it makes, in memory.
+struct Input {
+    const char* path;
+    std::unique_ptr<FileSource> file;
+    std::unique_ptr<std::vector<unsigned char>> composed;
+    std::unique_ptr<ByteSource> memory;
+    std::unique_ptr<DiskImageReader> reader;
+    ByteSource& source() { return file ? static_cast<ByteSource&>(*file) : *memory; }
+};
+
+// Reads a raw image whole into a D88 disk; false, with the line said,
+// when its size gives no geometry or it cannot be read.
+bool composeRaw(Input& input, const RawOptions& options) {
+    const std::int64_t size = input.file->size();
+    const RawSize found = rawGeometryOf(size, options.geometry);
+    const std::string bytes = std::to_string(size) + " bytes";
+    switch (found.status) {
+        case RawSizeStatus::Found: break;
+        case RawSizeStatus::Ambiguous:
+            return fail(input.path, bytes + " may be " + geometryText(found.geometry) + " or " +
+                                        geometryText(found.other) + ": --geometry says which");
+        case RawSizeStatus::UnknownSize:
+            return fail(input.path, bytes + " is the size of no raw image known here: " + rawSizeTable() +
+                                        "; --geometry gives another");
+        case RawSizeStatus::OtherThanGiven:
+            return fail(input.path, bytes + ", and --geometry " + geometryText(found.geometry) + " gives " +
+                                        std::to_string(found.geometry.bytes()));
+    }
+    std::vector<unsigned char> raw(static_cast<std::size_t>(size));
+    if (const std::error_code error = input.file->read(0, ByteSpan(raw.data(), raw.size()))) {
+        return fail(input.path, "cannot read: " + error.message());
+    }
+    input.composed = std::make_unique<std::vector<unsigned char>>();
+    composeRawDisk(raw, found.geometry, options.media ? *options.media : found.media, options.name, *input.composed);
+    input.memory = std::make_unique<MemorySource>(input.composed->data(), input.composed->size());
+    input.file.reset();
+    return true;
+}
+
+// Opens path, a D88 image or a raw one; none, with the line said, when it
+// cannot be opened or read.
+std::optional<Input> openInput(const char* path, const RawOptions& options) {
     std::error_code error;
-    Input input{path, openImageFile(path, error), nullptr};
-    if (!input.source) {
+    Input input{path, openImageFile(path, error), nullptr, nullptr, nullptr};
+    if (!input.file) {
         fail(path, "cannot open: " + error.message());
         return std::nullopt;
     }
-    input.reader = std::make_unique<DiskImageReader>(*input.source);
+    if (imageKindOf(path) == ImageKind::Raw && !composeRaw(input, options)) return std::nullopt;
+    input.reader = std::make_unique<DiskImageReader>(input.source());
     if (input.reader->error()) {
         fail(path, "cannot read: " + input.reader->error().message());
         return std::nullopt;
@@ -147,7 +190,7 @@ bool joinDisks(std::vector<Input>& inputs, int disk, std::vector<unsigned char>&
         for (int d = first; d < end; ++d) {
             if (!selectDisk(input, d)) return false;
             std::error_code error;
-            const DiskBytesStatus status = appendDiskBytes(*input.reader, *input.source, out, error);
+            const DiskBytesStatus status = appendDiskBytes(*input.reader, input.source(), out, error);
             const std::string prefix = "disk " + std::to_string(d) + " ";
             switch (status) {
                 case DiskBytesStatus::Ok: break;
@@ -225,13 +268,29 @@ int runConvCommand(int argc, char** argv) {
             return refuse(file, std::string("unknown extension; the known ones are ") + kKnownExtensions);
         }
     }
+    bool anyRaw = false;
     for (const char* in : ins) {
         if (imageKindOf(in) == ImageKind::Hfe) return refuse(in, "HFE files are written, never read");
-        if (imageKindOf(in) == ImageKind::Raw) return refuse(in, "raw sector images are not read by this build");
+        if (imageKindOf(in) == ImageKind::Raw) anyRaw = true;
     }
-    if (arguments.geometry != nullptr || arguments.media != nullptr || arguments.name != nullptr) {
+    if (!anyRaw && (arguments.geometry != nullptr || arguments.media != nullptr || arguments.name != nullptr)) {
+        std::fputs(usage.c_str(), stderr);
         std::fputs("d88conv: --geometry, --media and --name are for raw inputs alone\n", stderr);
         return kUsageError;
+    }
+    RawOptions raw;
+    if (arguments.geometry != nullptr && !(raw.geometry = parseRawGeometry(arguments.geometry))) {
+        return refuse(("--geometry " + std::string(arguments.geometry)).c_str(), "not a geometry CxHxSxB: C 1 to 82 cylinders, H 1 or 2 heads, S 1 to 255 "
+                                          "sectors, B 128 << N bytes (128 to 32768)");
+    }
+    if (arguments.media != nullptr && !(raw.media = parseMediaClass(arguments.media))) {
+        return refuse(("--media " + std::string(arguments.media)).c_str(), "not a media class: 2d, 2dd or 2hd");
+    }
+    if (arguments.name != nullptr) {
+        raw.name = arguments.name;
+        if (raw.name.size() > kNameLength) {
+            return refuse(("--name " + raw.name).c_str(), "a disk name holds at most " + std::to_string(kNameLength) + " bytes");
+        }
     }
     const ImageKind target = imageKindOf(out);
     if (target != ImageKind::D88 && ins.size() != 1) {
@@ -246,7 +305,7 @@ int runConvCommand(int argc, char** argv) {
 
     std::vector<Input> inputs;
     for (const char* in : ins) {
-        std::optional<Input> input = openD88(in);
+        std::optional<Input> input = openInput(in, raw);
         if (!input) return kRefused;
         inputs.push_back(std::move(*input));
     }
