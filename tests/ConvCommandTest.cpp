@@ -248,13 +248,9 @@ TEST_F(ConvTest, RefusalsSayWhyEndWithOneAndWriteNothing) {
          "d88conv: --media 2ed: not a media class: 2d, 2dd or 2hd\n"},
         {{"--name", "SEVENTEEN BYTES!!", "--geometry", "40x2x16x256", "2d.img", "out.d88"},
          "d88conv: --name SEVENTEEN BYTES!!: a disk name holds at most 16 bytes\n"},
-        {{"two.d88", "./TWO.d88"}, "d88conv: ./TWO.d88: is the image being read\n"},
+        {{"two.d88", "./link.d88"}, "d88conv: ./link.d88: is the image being read\n"},
     };
-#ifdef _WIN32
-    fs::copy_file(file("two.d88"), file("TWO.d88"));
-#else
-    fs::create_hard_link(file("two.d88"), file("TWO.d88"));
-#endif
+    fs::create_hard_link(file("two.d88"), file("link.d88"));
     const auto before = fs::directory_iterator(dir.path());
     std::vector<std::string> names;
     for (const auto& entry : before) names.push_back(entry.path().filename().string());
