@@ -242,6 +242,7 @@ MediaReport fitMedia(DiskImageReader& reader, int disks) {
     if (last >= 0 && ((twoD && cylinders > kMostTwoDCylinders) || (wide && cylinders <= kMostTwoDCylinders))) {
         mediaByte.reason = FitReason::MediaByteDisagrees;
         mediaByte.cylinders = cylinders;
+        mediaByte.media = report.mediaClass;
     }
     TargetFit second;
     if (disks > 1) {

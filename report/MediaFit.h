@@ -66,7 +66,8 @@ struct TargetFit {
     bool firstFm = false;               // track 0 is FM (OtherDensity)
     std::int64_t needed = 0;            // bytes the track takes (TrackTooLong)
     int capacity = 0;                   // bytes a revolution holds (TrackTooLong)
-    int cylinders = 0;                  // MediaByteDisagrees
+    int cylinders = 0;                  // MediaByteDisagrees: the disk's cylinders
+    MediaClass media = MediaClass::Other;  // MediaByteDisagrees: the class the media byte names
     int disks = 0;                      // SecondDisk
     bool fits() const { return reason == FitReason::Fits; }
 };

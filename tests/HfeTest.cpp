@@ -70,9 +70,9 @@ protected:
                 const d88test::DecodedTrack track =
                     d88test::decodeTrack(d88test::sideCells(hfe, list[static_cast<std::size_t>(c)], side), encoding == 2);
                 EXPECT_EQ(track.cells, static_cast<std::size_t>(e.sideBytes) * 8);
-                const auto spec = disk.tracks.find(c * 2 + side);
+                const auto stored = disk.tracks.find(c * 2 + side);
                 const std::vector<SectorSpec> none;
-                const std::vector<SectorSpec>& sectors = spec == disk.tracks.end() ? none : spec->second.sectors;
+                const std::vector<SectorSpec>& sectors = stored == disk.tracks.end() ? none : stored->second.sectors;
                 EXPECT_EQ(track.indexMarks, sectors.empty() ? 0 : 1);
                 ASSERT_EQ(track.sectors.size(), sectors.size());
                 for (std::size_t i = 0; i < sectors.size(); ++i) {

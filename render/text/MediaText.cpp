@@ -67,17 +67,21 @@ std::string fitReasonText(const TargetFit& fit) {
             return track + " " + sectorText(fit.sector) + " has controller error status " + hex2(fit.sector.status);
         case FitReason::DeletedData: return track + " " + sectorText(fit.sector) + " is marked deleted";
         case FitReason::MixedDensity: return track + " holds FM and MFM sectors";
-        case FitReason::OtherDataSize:
-            return track + " " + sectorText(fit.sector) + " holds " + std::to_string(fit.sector.available) + " of " +
-                   std::to_string(fit.sector.dataSize) + " data bytes where its size code gives " +
-                   std::to_string(nominalLength(fit.sector.n));
+        case FitReason::OtherDataSize: {
+            const SectorEntry& e = fit.sector;
+            const std::string held = e.available < e.dataSize
+                                         ? std::to_string(e.available) + " of its " + std::to_string(e.dataSize)
+                                         : std::to_string(e.dataSize);
+            return track + " " + sectorText(e) + " holds " + held + " data bytes where its size code gives " +
+                   std::to_string(nominalLength(e.n));
+        }
         case FitReason::RepeatedId: return track + " holds " + sectorText(fit.sector) + " more than once";
         case FitReason::TrackTooLong:
             return track + " takes at least " + std::to_string(fit.needed) + " bytes and a revolution holds " +
                    std::to_string(fit.capacity);
         case FitReason::MediaByteDisagrees:
-            return "has a media type for " + std::string(fit.cylinders > 42 ? "40" : "77 or 80") + " cylinders on " +
-                   std::to_string(fit.cylinders);
+            return std::string("has a ") + mediaClassText(fit.media) + " media type on " + std::to_string(fit.cylinders) +
+                   " cylinders";
         case FitReason::SecondDisk:
             return "is one of " + std::to_string(fit.disks) + " disks in the file, and a flux tool takes one";
         case FitReason::NotRegular: return irregularityText(fit);

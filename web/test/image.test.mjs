@@ -77,6 +77,35 @@ describe('the served page', () => {
     await page.close();
   });
 
+  test('shows what each disk fits as d88info --json decides it', async () => {
+    const { page, problems } = await openPage(browser, server.url);
+    for (const which of ['sample', 'damaged', 'fs']) {
+      for (const image of which === 'fs' ? Object.values(images.fs) : [images[which]]) {
+        assert.equal(await choose(page, image), 'done', image);
+        const shown = await page.$$eval('#disks tr:has(td)', (trs) =>
+          trs.map((tr) => {
+            const fits = tr.cells[tr.cells.length - 1];
+            return { raw: fits.dataset.raw, hfe: fits.dataset.hfe, drive: fits.dataset.drive, text: fits.textContent };
+          }));
+        const disks = nativeJson(image).images[0].disks;
+        assert.deepEqual(
+          shown.map(({ raw, hfe, drive }) => ({ raw, hfe, drive })),
+          disks.map(({ media }) => ({ raw: media.raw.reason ?? 'fits', hfe: media.hfe.reason ?? 'fits', drive: media.drive.reason ?? 'fits' })),
+          image,
+        );
+        // The class, and the geometry where the disk is regular, lead the words.
+        for (const [i, { media }] of disks.entries()) {
+          const g = media.geometry;
+          const lead = { '2d': '2D', '2dd': '2DD', '2hd': '2HD', other: 'other' }[media.class] +
+            (g ? `, ${g.cylinders} × ${g.heads} × ${g.sectors_per_track} × ${g.sector_size}` : '') + ': ';
+          assert.ok(shown[i].text.startsWith(lead), `${image} disk ${i}: ${shown[i].text}`);
+        }
+      }
+    }
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
   test('takes an image dropped on the drop zone', async () => {
     const { page, problems } = await openPage(browser, server.url);
     const zone = await (await page.$('#drop')).boundingBox();
