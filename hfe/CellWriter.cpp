@@ -55,10 +55,11 @@ void CellWriter::mfm(unsigned char byte) {
 void CellWriter::fm(unsigned char data, unsigned char clock) {
     // Each FM cell c becomes the two cells c, 0: a clock and data pair of
     // one bit is four cells, a byte 32.
+    const std::uint32_t clocks = clock, bits = data;
     std::uint32_t cells = 0;
     for (int bit = 7; bit >= 0; --bit) {
-        const std::uint32_t c = (clock >> bit) & 1u;
-        const std::uint32_t d = (data >> bit) & 1u;
+        const std::uint32_t c = (clocks >> bit) & 1u;
+        const std::uint32_t d = (bits >> bit) & 1u;
         cells = (cells << 4) | (c << 3) | (d << 1);
     }
     for (int shift = 24; shift >= 0; shift -= 8) out_.push_back(kReversed[(cells >> shift) & 0xFFu]);

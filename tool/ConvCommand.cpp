@@ -180,8 +180,8 @@ bool joinDisks(std::vector<Input>& inputs, int disk, std::vector<unsigned char>&
     int disks = 0;
     for (const Input& input : inputs) disks += disk >= 0 ? 1 : input.reader->diskCount();
     if (disks > kMaxDisks) {
-        return fail(inputs.back().path, "the inputs hold " + std::to_string(disks) + " disks, and a D88 file holds at most " +
-                                       std::to_string(kMaxDisks));
+        return fail(inputs.back().path, "the inputs hold " + std::to_string(disks) +
+                                            " disks, and a D88 file holds at most " + std::to_string(kMaxDisks));
     }
     for (Input& input : inputs) {
         const int first = disk >= 0 ? disk : 0;
@@ -195,13 +195,14 @@ bool joinDisks(std::vector<Input>& inputs, int disk, std::vector<unsigned char>&
             switch (status) {
                 case DiskBytesStatus::Ok: break;
                 case DiskBytesStatus::CutShort:
-                    return fail(input.path, prefix + "is cut short: its size field gives " +
-                                                  std::to_string(input.reader->diskSizeField()) + " bytes and the file holds " +
-                                                  std::to_string(input.reader->diskLimit() - input.reader->diskStart()));
+                    return fail(input.path,
+                                prefix + "is cut short: its size field gives " +
+                                    std::to_string(input.reader->diskSizeField()) + " bytes and the file holds " +
+                                    std::to_string(input.reader->diskLimit() - input.reader->diskStart()));
                 case DiskBytesStatus::SizeTooSmall:
                     return fail(input.path, prefix + "has a size field of " +
-                                                  std::to_string(input.reader->diskSizeField()) +
-                                                  ", less than its 688-byte header");
+                                                std::to_string(input.reader->diskSizeField()) +
+                                                ", less than its 688-byte header");
                 case DiskBytesStatus::ReadError: return fail(input.path, "cannot read: " + error.message());
             }
         }
@@ -280,8 +281,9 @@ int runConvCommand(int argc, char** argv) {
     }
     RawOptions raw;
     if (arguments.geometry != nullptr && !(raw.geometry = parseRawGeometry(arguments.geometry))) {
-        return refuse(("--geometry " + std::string(arguments.geometry)).c_str(), "not a geometry CxHxSxB: C 1 to 82 cylinders, H 1 or 2 heads, S 1 to 255 "
-                                          "sectors, B 128 << N bytes (128 to 32768)");
+        return refuse(("--geometry " + std::string(arguments.geometry)).c_str(),
+                      "not a geometry CxHxSxB: C 1 to 82 cylinders, H 1 or 2 heads, S 1 to 255 sectors, B 128 << N "
+                      "bytes (128 to 32768)");
     }
     if (arguments.media != nullptr && !(raw.media = parseMediaClass(arguments.media))) {
         return refuse(("--media " + std::string(arguments.media)).c_str(), "not a media class: 2d, 2dd or 2hd");
@@ -289,7 +291,8 @@ int runConvCommand(int argc, char** argv) {
     if (arguments.name != nullptr) {
         raw.name = arguments.name;
         if (raw.name.size() > kNameLength) {
-            return refuse(("--name " + raw.name).c_str(), "a disk name holds at most " + std::to_string(kNameLength) + " bytes");
+            return refuse(("--name " + raw.name).c_str(),
+                          "a disk name holds at most " + std::to_string(kNameLength) + " bytes");
         }
     }
     const ImageKind target = imageKindOf(out);
