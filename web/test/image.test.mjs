@@ -14,8 +14,8 @@ import { browser, checkDone, cutRows, images, links, reportRows, server, setUp }
 setUp('image');
 
 describe('the served page', () => {
-  // The reader, the file systems, the map, the hashes and the comparison of
-  // two images, fetched before the page can read an image: 112 KB, gzipped.
+  // The reader, the file systems, the map, the hashes, what each disk fits and the comparison of
+  // two images, fetched before the page can read an image: 118 KB, gzipped.
   test('is under 120 KB gzipped', () => {
     const files = readdirSync(siteDir).filter((name) => name !== 'd88cut.html');
     assert.deepEqual(files.sort(), ['d88cut-core.wasm', 'd88cut.js', 'index.html']);
