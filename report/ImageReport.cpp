@@ -71,6 +71,8 @@ DiskReport reportDisk(DiskImageReader& reader, int index) {
         }
         disk.tracks.push_back(std::move(track));
     }
+    disk.media = fitMedia(reader, reader.diskCount());
+    if (reader.error()) return disk;
     disk.fileSystem = cutFileSystem(reader, index);
     return disk;
 }

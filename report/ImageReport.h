@@ -15,6 +15,7 @@
 #include "DiskImageReader.h"
 #include "FileCuts.h"
 #include "ImageHashes.h"
+#include "MediaFit.h"
 
 namespace d88 {
 
@@ -70,6 +71,7 @@ struct DiskReport {
     std::string name;                 // the name bytes, at most 16
     std::vector<TrackReport> tracks;  // every non-zero entry, in track order
     std::optional<FileSystemCuts> fileSystem;  // when the disk holds one the tool knows
+    MediaReport media;                         // what the disk fits
     bool sizeAgrees() const { return sizeField == bytesPresent; }
 };
 

@@ -77,4 +77,44 @@ const char* matchKindCode(MatchKind kind) {
     return "";
 }
 
+const char* mediaClassCode(MediaClass media) {
+    switch (media) {
+        case MediaClass::TwoD: return "2d";
+        case MediaClass::TwoDD: return "2dd";
+        case MediaClass::TwoHD: return "2hd";
+        case MediaClass::Other: return "other";
+    }
+    return "";
+}
+
+const char* fitReasonCode(FitReason reason) {
+    switch (reason) {
+        case FitReason::Fits: return "fits";
+        case FitReason::ControllerError: return "controller_error";
+        case FitReason::DeletedData: return "deleted_data";
+        case FitReason::MixedDensity: return "mixed_density";
+        case FitReason::OtherDataSize: return "other_data_size";
+        case FitReason::RepeatedId: return "repeated_id";
+        case FitReason::TrackTooLong: return "track_too_long";
+        case FitReason::MediaByteDisagrees: return "media_byte_disagrees";
+        case FitReason::SecondDisk: return "second_disk";
+        case FitReason::NotRegular: return "not_regular";
+    }
+    return "";
+}
+
+const char* irregularityCode(Irregularity kind) {
+    switch (kind) {
+        case Irregularity::None: return "none";
+        case Irregularity::NoTrack: return "no_track";
+        case Irregularity::TrackAbsent: return "track_absent";
+        case Irregularity::Uneven: return "uneven";
+        case Irregularity::MixedSizes: return "mixed_sizes";
+        case Irregularity::SectorNumbers: return "sector_numbers";
+        case Irregularity::OtherId: return "other_id";
+        case Irregularity::OtherDensity: return "other_density";
+    }
+    return "";
+}
+
 }  // namespace d88

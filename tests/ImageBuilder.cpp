@@ -82,6 +82,34 @@ DiskSpec standardDisk(const std::string& name) {
     return disk;
 }
 
+DiskSpec regularDisk(int cylinders, int sectors, int n, unsigned char mediaType, const std::string& name) {
+    DiskSpec disk;
+    disk.name.assign(name.begin(), name.end());
+    disk.mediaType = mediaType;
+    for (int t = 0; t < cylinders * 2; ++t) {
+        for (int r = 1; r <= sectors; ++r) {
+            SectorSpec s;
+            s.c = static_cast<unsigned char>(t / 2);
+            s.h = static_cast<unsigned char>(t % 2);
+            s.r = static_cast<unsigned char>(r);
+            s.n = static_cast<unsigned char>(n);
+            s.data = sectorPattern(t, r, 128 << n);
+            disk.tracks[t].sectors.push_back(s);
+        }
+    }
+    return disk;
+}
+
+Bytes rawImage(const DiskSpec& disk) {
+    Bytes out;
+    for (const auto& [index, track] : disk.tracks) {
+        std::map<int, const SectorSpec*> byNumber;
+        for (const SectorSpec& s : track.sectors) byNumber.emplace(s.r, &s);
+        for (const auto& [r, sector] : byNumber) out.insert(out.end(), sector->data.begin(), sector->data.end());
+    }
+    return out;
+}
+
 void scrambleSectors(DiskSpec& disk) {
     for (auto& [index, track] : disk.tracks) {
         auto& sectors = track.sectors;

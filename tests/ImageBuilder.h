@@ -56,6 +56,16 @@ Bytes sectorPattern(int track, int r, int size = 256);
 // H from the track index, stored in order.
 DiskSpec standardDisk(const std::string& name = "SAMPLE");
 
+// A two-sided disk of cylinders x 2 tracks, each with sectors 1..sectors of
+// size code n, C and H from the track index, stored in order, with the media
+// type byte given.
+DiskSpec regularDisk(int cylinders, int sectors, int n, unsigned char mediaType, const std::string& name = "REGULAR");
+
+// The sectors' data of a disk as a raw image holds them: track by track,
+// sectors in rising R (the first of each number), whatever order they are
+// stored in.
+Bytes rawImage(const DiskSpec& disk);
+
 // Reverses each track's sector order and swaps neighbours, so that no sector
 // stands where its number would put it.
 void scrambleSectors(DiskSpec& disk);

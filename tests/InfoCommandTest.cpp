@@ -80,7 +80,7 @@ TEST_F(InfoTest, StandardImageShowsOneDiskShortTracksAndWholeCuts) {
     for (const std::string& cut : cuts) EXPECT_NE(cut.find(": whole"), std::string::npos) << cut;
     // The hashes of the image, the disk and each cut written follow their lines.
     EXPECT_EQ(linesStartingWith(result.out, "hash ").size(), 1u + 1u + 19u);
-    EXPECT_EQ(all.size(), 2u + 1u + 19u + 21u);
+    EXPECT_EQ(all.size(), 2u + 1u + 1u + 19u + 21u);
     EXPECT_TRUE(fs::is_empty(work())) << "d88info writes no file";
 }
 

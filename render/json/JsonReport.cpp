@@ -166,6 +166,8 @@ private:
             key("matches");
             json::matches(out_, image.matches->disks[index]);
         }
+        key("media");
+        media(d.media);
         key("tracks");
         out_.StartArray();
         for (const TrackReport& t : d.tracks) track(t, cuts);
@@ -177,6 +179,41 @@ private:
         } else {
             out_.Null();
         }
+        out_.EndObject();
+    }
+
+    void targetFit(const char* name, const TargetFit& fit) {
+        key(name);
+        out_.StartObject();
+        field("fits", fit.fits());
+        key("reason");
+        fit.fits() ? out_.Null() : out_.String(fitReasonCode(fit.reason));
+        if (fit.reason == FitReason::NotRegular) field("detail", irregularityCode(fit.irregularity));
+        key("track");
+        fit.track >= 0 ? out_.Int(fit.track) : out_.Null();
+        out_.EndObject();
+    }
+
+    void media(const MediaReport& m) {
+        out_.StartObject();
+        field("class", mediaClassCode(m.mediaClass));
+        key("geometry");
+        if (m.geometry) {
+            out_.StartObject();
+            field("cylinders", m.geometry->cylinders);
+            field("heads", m.geometry->heads);
+            field("sectors_per_track", m.geometry->sectors);
+            field("sector_size", m.geometry->sectorSize);
+            field("fm", m.geometry->fm);
+            out_.EndObject();
+        } else {
+            out_.Null();
+        }
+        field("bit_rate", m.rate.kbitPerSecond);
+        field("rpm", m.rate.rpm);
+        targetFit("raw", m.raw);
+        targetFit("hfe", m.hfe);
+        targetFit("drive", m.drive);
         out_.EndObject();
     }
 

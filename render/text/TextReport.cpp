@@ -5,6 +5,7 @@
 
 #include "FileSystemText.h"
 #include "HashText.h"
+#include "MediaText.h"
 #include "Printable.h"
 
 namespace d88 {
@@ -110,6 +111,7 @@ std::string renderText(const ImageReport& image) {
             out += prefix + ": size past " + std::to_string(INT_MAX) + ": every track reads as absent\n";
             continue;
         }
+        out += mediaLine(disk.index, disk.media);
         // A run of standard tracks, one after another and each in order, says
         // the same thing of each: one line for the run.
         const std::vector<TrackReport>& tracks = disk.tracks;

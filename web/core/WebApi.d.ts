@@ -136,6 +136,27 @@ export interface FileSystemRows {
   files: FileRow[];
 }
 
+// Whether a disk fits a target, as d88info --json's media gives it.
+export interface TargetFit {
+  fits: boolean;
+  reason: null | 'controller_error' | 'deleted_data' | 'mixed_density' | 'other_data_size' | 'repeated_id' |
+    'track_too_long' | 'media_byte_disagrees' | 'second_disk' | 'not_regular';
+  detail?: 'no_track' | 'track_absent' | 'uneven' | 'mixed_sizes' | 'sector_numbers' | 'other_id' | 'other_density';
+  track: number | null;
+}
+
+// What a disk fits: its class, its geometry when regular, the rate it is
+// taken at, and each target's answer.
+export interface MediaFit {
+  class: '2d' | '2dd' | '2hd' | 'other';
+  geometry: { cylinders: number; heads: number; sectors_per_track: number; sector_size: number; fm: boolean } | null;
+  bit_rate: number;
+  rpm: number;
+  raw: TargetFit;
+  hfe: TargetFit;
+  drive: TargetFit;
+}
+
 export interface DiskRow {
   index: number;
   name: string;
@@ -143,6 +164,7 @@ export interface DiskRow {
   size_field: number;
   media_type: number;
   present_tracks: number;
+  media: MediaFit;
   file_system: FileSystemRows | null;
   // Once hashed.
   hashes?: Hashes;

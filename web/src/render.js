@@ -17,6 +17,22 @@ function cell(value, numeric = false) {
   return element('td', numeric ? { class: 'number' } : {}, String(value));
 }
 
+// What the disk fits, in the page's words for the core's codes; each
+// target's code (fits, or the reason) stays on the cell for tests.
+function fitsCell(media, t) {
+  const targets = ['raw', 'hfe', 'drive'];
+  const g = media.geometry;
+  const shape = g ? `, ${g.cylinders} × ${g.heads} × ${g.sectors_per_track} × ${g.sector_size}` : '';
+  const words = targets.map((target) => {
+    const fit = media[target];
+    if (fit.fits) return t.fits.yes(t.fits.targets[target]);
+    const reason = t.fits.reasons[fit.detail ?? fit.reason] ?? fit.reason;
+    return t.fits.no(t.fits.targets[target], fit.track === null ? reason : t.fits.onTrack(reason, fit.track));
+  });
+  const codes = Object.fromEntries(targets.map((target) => [`data-${target}`, media[target].reason ?? 'fits']));
+  return element('td', codes, `${t.fits.classes[media.class]}${shape}: ${words.join('; ')}`);
+}
+
 export function renderDisks(table, disks, t) {
   table.replaceChildren(
     headerRow(t.diskHeader),
@@ -28,6 +44,7 @@ export function renderDisks(table, disks, t) {
         cell(disk.size_field, true),
         cell(`0x${disk.media_type.toString(16).padStart(2, '0').toUpperCase()}`),
         cell(disk.present_tracks, true),
+        fitsCell(disk.media, t),
       ]),
     ),
   );

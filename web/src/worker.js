@@ -66,6 +66,7 @@ function tables(outline) {
       size_field: disk.size_field,
       media_type: disk.media_type,
       present_tracks: disk.tracks.filter((track) => track.state === 'present').length,
+      media: disk.media,
       file_system: disk.file_system && fileSystemRows(disk.file_system),
       hashes: disk.hashes,
       content_sha1: disk.content_sha1,

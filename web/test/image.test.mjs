@@ -14,8 +14,8 @@ import { browser, checkDone, cutRows, images, links, reportRows, server, setUp }
 setUp('image');
 
 describe('the served page', () => {
-  // The reader, the file systems, the map, the hashes and the comparison of
-  // two images, fetched before the page can read an image: 113 KB, gzipped.
+  // The reader, the file systems, the map, the hashes, what each disk fits and the comparison of
+  // two images, fetched before the page can read an image: 118 KB, gzipped.
   test('is under 120 KB gzipped', () => {
     const files = readdirSync(siteDir).filter((name) => name !== 'd88cut.html');
     assert.deepEqual(files.sort(), ['d88cut-core.wasm', 'd88cut.js', 'index.html']);
@@ -72,6 +72,35 @@ describe('the served page', () => {
       assert.equal(await choose(page, image), 'done', which);
       assert.deepEqual(await cutRows(page), reportRows(nativeJson(image)), which);
       assert.equal(await page.$eval('#cuts tr[data-name=PROG] td:last-child', (td) => td.textContent), prog, which);
+    }
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test('shows what each disk fits as d88info --json decides it', async () => {
+    const { page, problems } = await openPage(browser, server.url);
+    for (const which of ['sample', 'damaged', 'fs']) {
+      for (const image of which === 'fs' ? Object.values(images.fs) : [images[which]]) {
+        assert.equal(await choose(page, image), 'done', image);
+        const shown = await page.$$eval('#disks tr:has(td)', (trs) =>
+          trs.map((tr) => {
+            const fits = tr.cells[tr.cells.length - 1];
+            return { raw: fits.dataset.raw, hfe: fits.dataset.hfe, drive: fits.dataset.drive, text: fits.textContent };
+          }));
+        const disks = nativeJson(image).images[0].disks;
+        assert.deepEqual(
+          shown.map(({ raw, hfe, drive }) => ({ raw, hfe, drive })),
+          disks.map(({ media }) => ({ raw: media.raw.reason ?? 'fits', hfe: media.hfe.reason ?? 'fits', drive: media.drive.reason ?? 'fits' })),
+          image,
+        );
+        // The class, and the geometry where the disk is regular, lead the words.
+        for (const [i, { media }] of disks.entries()) {
+          const g = media.geometry;
+          const lead = { '2d': '2D', '2dd': '2DD', '2hd': '2HD', other: 'other' }[media.class] +
+            (g ? `, ${g.cylinders} × ${g.heads} × ${g.sectors_per_track} × ${g.sector_size}` : '') + ': ';
+          assert.ok(shown[i].text.startsWith(lead), `${image} disk ${i}: ${shown[i].text}`);
+        }
+      }
     }
     assert.deepEqual(problems, []);
     await page.close();
