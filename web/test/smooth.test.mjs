@@ -19,24 +19,30 @@ async function drawnWhole(page, files, hashRows) {
     files,
     hashRows,
   );
-  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 50)))));
+  await twoFrames(page);
 }
 
-// Clicks a row with the mouse and waits until the frames after it are done.
+const twoFrames = (page) =>
+  page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 50)))));
+
+// Clicks a row with the mouse and waits until the frames after it are done:
+// the longest task of the pick alone, the row scrolled to and drawn before.
 async function pickRow(page, row) {
   await row.evaluate((tr) => tr.scrollIntoView({ block: 'center' }));
+  await twoFrames(page);
   await longestTask(page);
   const box = await row.boundingBox();
   await page.mouse.click(box.x + 20, box.y + box.height / 2);
-  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 50)))));
+  await twoFrames(page);
   assert.equal(await row.evaluate((tr) => tr.hasAttribute('data-picked')), true);
   return longestTask(page);
 }
 
 describe('long lists', () => {
   // Not met yet: drawn in parts, this disk's map and tables still make a
-  // task of about 100 to 110 ms here, and a pick one of up to about 60 ms;
-  // the figures are printed on every run.
+  // longest task of 80 to 150 ms here, and the first pick one of up to
+  // 90 ms (later picks stay under 50 ms); the figures are printed on every
+  // run.
   test('a disk of 2,500 files is drawn and picked from without a long task', { todo: 'the longest tasks are near the bounds, not under them' }, async () => {
     const image = manyFilesImage(dir, 2500);
     const { page, problems } = await openPage(browser, server.url);
@@ -47,13 +53,15 @@ describe('long lists', () => {
     await drawnWhole(page, 2500, 3 + 2500);
     const shown = await longestTask(page);
     console.log(`2,500 files: longest main-thread task ${shown} ms`);
-    assert.ok(shown < 100, `a task of ${shown} ms`);
+    // Every figure is printed before any is judged.
+    const picks = [];
     for (const at of [0, 1249, 2499]) {
       const row = (await page.$$('#fs-files tr[data-role=file]'))[at];
-      const picked = await pickRow(page, row);
-      console.log(`2,500 files: picking row ${at}, longest task ${picked} ms`);
-      assert.ok(picked < 50, `picking row ${at}: a task of ${picked} ms`);
+      picks.push([at, await pickRow(page, row)]);
+      console.log(`2,500 files: picking row ${at}, longest task ${picks.at(-1)[1]} ms`);
     }
+    assert.ok(shown < 100, `a task of ${shown} ms`);
+    for (const [at, picked] of picks) assert.ok(picked < 50, `picking row ${at}: a task of ${picked} ms`);
     assert.deepEqual(problems, []);
     await page.close();
   });
@@ -64,7 +72,7 @@ describe('long lists', () => {
     await longestTask(page);
     assert.equal(await choose(page, images.amplifying), 'done');
     await page.waitForFunction(() => document.querySelectorAll('#hashes tr[data-of]').length > 128, { timeout: 30000 });
-    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 50)))));
+    await twoFrames(page);
     const shown = await longestTask(page);
     console.log(`amplifying image: longest main-thread task ${shown} ms`);
     assert.ok(shown < 100, `a task of ${shown} ms`);
