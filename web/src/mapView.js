@@ -230,10 +230,11 @@ function pick(kind, name, started) {
   }
 }
 
-// Shows the details of the file picked above the sector chosen, or takes
-// them away when no file is picked.
 let detailsShown = null;  // what the details shown are of: the file, its disk, the language, its link
 
+// Shows the details of the file picked above the sector chosen, or takes
+// them away when no file is picked; made again only when what they show
+// changes.
 export function showPickedFile() {
   const view = page.current?.view;
   const file = view?.pick?.kind === 'file' && view.model
