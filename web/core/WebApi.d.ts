@@ -115,6 +115,16 @@ export interface FileRow {
   size: number | null;
   length: number;
   type: string;
+  // The directory entry's attribute byte and the flags read from it.
+  attributes: number;
+  read_only: boolean;
+  hidden: boolean;
+  system: boolean;
+  // Hu-BASIC's load and execution addresses; null on other file systems.
+  load_address: number | null;
+  exec_address: number | null;
+  // "YYYY-MM-DDTHH:MM:SS" as the entry holds it; null when it holds none.
+  date: string | null;
   outcome: 'whole' | 'short';
   reason: string | null;
   bytes_read: number;

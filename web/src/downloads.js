@@ -25,17 +25,47 @@ export function makeFileLinks() {
   current.urls = { ...current.urls, files };
 }
 
-// The links of a disk's file-system files, by output name, made the first
-// time the disk's file table is shown with links; null until the cuts' are
-// made, and for a disk without files.
+// The links of a disk's file-system files: has(path) tells whether the file
+// is there to link, url(path) makes its object URL the first time it is
+// asked for. A disk may hold thousands of files, and each URL costs the
+// browser about a millisecond, so a file's is made only when its link is
+// pointed at, focused or followed (see wireFileLinks). null until the cuts'
+// links are made, and for a disk without files.
 export function fileLinksOf(disk) {
   const { current } = page;
   if (!current.linksReady) return null;
   const fs = current.result.diskFiles?.[disk];
   if (!fs) return null;
   current.urls.diskFiles ??= [];
-  current.urls.diskFiles[disk] ??= new Map(fs.files.map(({ path, bytes }) => [path, objectUrl(bytes, 'application/octet-stream')]));
+  if (!current.urls.diskFiles[disk]) {
+    const bytesOf = new Map(fs.files.map(({ path, bytes }) => [path, bytes]));
+    const urls = new Map();
+    current.urls.diskFiles[disk] = {
+      has: (path) => bytesOf.has(path),
+      url(path) {
+        if (!urls.has(path)) urls.set(path, objectUrl(bytesOf.get(path), 'application/octet-stream'));
+        return urls.get(path);
+      },
+    };
+  }
   return current.urls.diskFiles[disk];
+}
+
+// Gives a file's link (a[data-file-link], its path, on the disk shown) its
+// object URL before the browser follows it: on the pointer coming down on
+// it, on its focus, and in the click itself, which the browser follows only
+// after its listeners ran.
+export function wireFileLinks() {
+  const give = (event) => {
+    const link = event.target.closest?.('a[data-file-link]');
+    const view = page.current?.view;
+    if (!link || link.dataset.linked || !view) return;
+    const links = fileLinksOf(view.disk);
+    if (!links?.has(link.dataset.fileLink)) return;
+    link.href = links.url(link.dataset.fileLink);
+    link.dataset.linked = '';
+  };
+  for (const type of ['pointerdown', 'focusin', 'contextmenu', 'click']) document.addEventListener(type, give, true);
 }
 
 // The zip's link, with the cuts' if they are not there yet.

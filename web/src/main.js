@@ -5,7 +5,7 @@
 // This module asks the workers and takes what the user chooses; the others
 // show it (pageView.js, mapView.js) and keep where the page stands
 // (state.js).
-import { addZip, makeFileLinks, revokeLinks } from './downloads.js';
+import { addZip, makeFileLinks, revokeLinks, wireFileLinks } from './downloads.js';
 import { languages, shortFileComment } from './i18n.js';
 import { wireMap } from './mapView.js';
 import { render } from './pageView.js';
@@ -228,6 +228,7 @@ window.addEventListener('dragover', (event) => event.preventDefault());
 window.addEventListener('drop', (event) => event.preventDefault());
 
 wireMap({ render, settle });
+wireFileLinks();
 
 for (const radio of document.querySelectorAll('input[name=layer]')) {
   radio.addEventListener('change', () => {

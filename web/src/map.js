@@ -82,6 +82,13 @@ function areaOf(cell) {
   return areas.size === 1 && (systemAreas.has(area) || area === 'unowned') ? area : null;
 }
 
+// Rows a part of the map holds: 40, or 20 where the layer has over a
+// thousand runs, whose outlines and labels double each row's elements.
+function partRowsOf(model, layer) {
+  const runs = layers[layer].runs;
+  return runs && model[runs].length > 1000 ? 20 : 40;
+}
+
 // The SVG text of the map, coloured by the runs of layer (cuts or files),
 // in parts of whole rows: head (the root's opening tag, its style and the
 // column labels), count parts, each made by part(i) as {html, cells, defs}:
@@ -92,7 +99,7 @@ function areaOf(cell) {
 // in with the head and the tail, and each further part before the tail once
 // the last is painted, so that the rows in view are drawn first and no frame
 // lays out thousands of cells.
-export function mapParts(model, cells, t, layer = 'cuts', rowsPerPart = 40) {
+export function mapParts(model, cells, t, layer = 'cuts', rowsPerPart = partRowsOf(model, layer)) {
   const kind = layers[layer];
   const runs = kind.runs && model[kind.runs];
   const columns = model.columns.length;

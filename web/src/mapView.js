@@ -5,12 +5,15 @@
 import { renderDiffLegend } from './compare.js';
 import { textsFor } from './i18n.js';
 import { frameCell, indexCells, layers, mapParts, neighbour, sectorOf, stateCodes } from './map.js';
-import { swatch, unreadText } from './render.js';
+import { fileLinksOf } from './downloads.js';
+import { fileDetails } from './fileDetails.js';
+import { fileOutcome, swatch, unreadText } from './render.js';
 import { clearSector, showComparison, showSector } from './sector.js';
 import { $, doneOnceDrawn, modelOf, page, shownView } from './state.js';
 
 const mapBox = $('map-box');
 const pane = $('sector');
+const filePane = $('file-pane');
 
 // The page's render() and settle(), given by wireMap.
 let hooks = null;
@@ -26,8 +29,10 @@ export function hasRuns(model, layer) {
   return layer === 'cuts' ? model.cuts.some((cut) => cut.outcome !== 'not_written') : model.files.length > 0;
 }
 
+// A disk with a file system opens on its files; the fixed cuts read places
+// that are likely not this disk's files.
 export function defaultLayer(model) {
-  return model && !hasRuns(model, 'cuts') && hasRuns(model, 'files') ? 'files' : 'cuts';
+  return model && hasRuns(model, 'files') ? 'files' : 'cuts';
 }
 
 // The map of the disk shown, in the page's language, its cells indexed for
@@ -217,7 +222,37 @@ const layerOf = { cut: 'cuts', file: 'files' };
 // cells, and only those, carry data-picked, the others are dimmed, and its
 // first unread sector, if the map has a cell for it, is chosen. The map is
 // coloured by the runs of its kind.
-function pick(kind, name) {
+function pick(kind, name, started) {
+  choosePick(kind, name);
+  showPickedFile();
+  if (started !== undefined) {
+    requestAnimationFrame(() => setTimeout(() => performance.measure('d88cut:pick-to-pane', { start: started })));
+  }
+}
+
+let detailsShown = null;  // what the details shown are of: the file, its disk, the language, its link
+
+// Shows the details of the file picked above the sector chosen, or takes
+// them away when no file is picked; made again only when what they show
+// changes.
+export function showPickedFile() {
+  const view = page.current?.view;
+  const file = view?.pick?.kind === 'file' && view.model
+    ? page.current.result.tables.disks[view.disk].file_system?.files.find((f) => f.output_name === view.pick.name)
+    : null;
+  const linked = file ? Boolean(fileLinksOf(view.disk)?.has(file.output_name)) : false;
+  const shown = file ? [page.current, view.disk, file, page.language, linked] : null;
+  if (shown && detailsShown?.every((part, i) => part === shown[i])) return;
+  detailsShown = shown;
+  filePane.replaceChildren();
+  if (!file) return;
+  const t = textsFor(page.language);
+  filePane.append(fileDetails(file, {
+    model: view.model, index: view.index, linked, unreadText: (s) => unreadText(s, t), fileOutcome: fileOutcome(file, t),
+  }, t));
+}
+
+function choosePick(kind, name) {
   const { view } = page.current;
   view.pick = view.pick?.kind === kind && view.pick.name === name ? null : { kind, name };
   if (view.pick && view.layer !== layerOf[kind]) {
@@ -258,9 +293,16 @@ export function markPicked(cells) {
   for (const cell of cells ?? view.index.cells) cell.element?.toggleAttribute('data-picked', run >= 0 && cell[runs].includes(run));
   mapBox.firstElementChild?.classList.toggle('picking', run >= 0);
   if (cells) return;
-  for (const row of document.querySelectorAll('tr[data-role]')) {
-    row.classList.toggle('picked', view.pick?.kind === row.dataset.role && row.dataset.name === view.pick.name);
+  // Only the row picked before and the one picked now change.
+  for (const row of document.querySelectorAll('tr[data-picked]')) {
+    row.classList.remove('picked');
+    row.removeAttribute('data-picked');
   }
+  if (!view.pick) return;
+  const table = view.pick.kind === 'cut' ? $('cuts') : $('fs-files');
+  const row = [...table.rows].find((r) => r.dataset.name === view.pick.name);
+  row?.classList.add('picked');
+  row?.toggleAttribute('data-picked', Boolean(row));
 }
 
 function rowPicked(event) {
@@ -270,7 +312,7 @@ function rowPicked(event) {
     if (event.key !== 'Enter' && event.key !== ' ') return;
     event.preventDefault();
   }
-  pick(row.dataset.role, row.dataset.name);
+  pick(row.dataset.role, row.dataset.name, event.timeStamp);
 }
 
 // Takes the page's render() and settle(), and listens to the map, the

@@ -4,7 +4,7 @@
 import { renderSummary } from './compare.js';
 import { fileLinksOf, renderLinks } from './downloads.js';
 import { textsFor } from './i18n.js';
-import { defaultLayer, drawMap, hasRuns, markPicked, runsOf } from './mapView.js';
+import { defaultLayer, drawMap, hasRuns, markPicked, runsOf, showPickedFile } from './mapView.js';
 import { renderCuts, renderDisks, renderFiles, renderHashes } from './render.js';
 import { $, modelOf, page } from './state.js';
 
@@ -24,6 +24,8 @@ function statusText(t) {
   if (state === 'ready') return t.ready;
   if (state === 'working') return t.working(current.name);
   if (state === 'done') {
+    const fs = current.result.tables.disks[current.view?.disk ?? 0]?.file_system;
+    if (fs) return t.doneFs(current.name, t.fsStatus(fs.name, fs.files.length), current.result.files.length, current.result.tables.cuts.length);
     const files = current.result.diskFiles.reduce((sum, fs) => sum + (fs?.files.length ?? 0), 0);
     return t.done(current.name, current.result.files.length, current.result.tables.cuts.length, files);
   }
@@ -42,6 +44,7 @@ export function render() {
   const tables = current?.result?.tables;
   const hasMap = Boolean(tables && current.result.maps?.length);
   $('result').hidden = !tables;
+  if (!tables) showPickedFile();
   $('compare-drop').hidden = !tables;
   $('compare-choose').textContent = t.compare.choose;
   document.body.classList.toggle('has-result', Boolean(tables));
@@ -56,6 +59,7 @@ export function render() {
   $('tables').hidden = Boolean(diff);
   $('summary').hidden = !diff;
   $('back').hidden = !diff;
+  $('file-pane').hidden = Boolean(diff);
   if (diff) return renderComparison(t, diff);
   const view = current.view;
   const model = hasMap ? modelOf(view.disk) : null;
@@ -76,6 +80,12 @@ export function render() {
     $('layer').hidden = !(model && hasRuns(model, 'cuts') && hasRuns(model, 'files'));
     for (const radio of document.querySelectorAll('input[name=layer]')) radio.checked = radio.value === view.layer;
     if (hasMap) drawMap(t);
+    // A disk's files come before the fixed cuts when it has a file system.
+    const fsFirst = Boolean(tables.disks[view.disk]?.file_system);
+    if (fsFirst !== ($('fs-block').nextElementSibling === $('cuts-block'))) {
+      if (fsFirst) $('cuts-block').before($('fs-block'));
+      else $('fs-block').before($('cuts-block'));
+    }
   }
   const hashed = current.result.hashed;
   if (hashed && (!sameDisk || shown.hashed !== hashed)) renderHashes($('hashes'), hashed, view.disk, t);
@@ -86,7 +96,8 @@ export function render() {
     // The cuts are disk 0's; another disk has none.
     const onDisk = view.disk === 0;
     $('cuts').hidden = !onDisk;
-    $('cuts-note').textContent = onDisk ? t.pickHint : t.noCutsOnDisk(view.disk);
+    const cutsNote = tables.disks[view.disk]?.file_system ? t.cutsNoteFs : t.cutsNote;
+    $('cuts-note').textContent = onDisk ? `${cutsNote} ${t.pickHint}` : t.noCutsOnDisk(view.disk);
     if (onDisk) renderCuts($('cuts'), tables.cuts, t, model ? runsOf(model, 'cuts') : []);
     else $('cuts').replaceChildren();
   }
@@ -99,6 +110,7 @@ export function render() {
   }
   page.shown = { file: current, disk: view.disk, language, layer: view.layer, ready, fileLinks, hashed };
   markPicked();
+  showPickedFile();
 }
 
 // The comparison: the map of the disk chosen, the disks to choose from and

@@ -13,6 +13,46 @@ function headerRow(labels) {
   return element('tr', {}, labels.map((label) => element('th', { scope: 'col' }, label)));
 }
 
+// A long table is drawn in parts: the first rows at once, each further part
+// once the last is painted, so that no task of the page's holds it long.
+// A table made again stops the drawing of its last rows. done, if given,
+// runs with each part's rows once they are in. A table of more than
+// longRows is laid out as rows of a fixed grid (class long, see style.css),
+// whose rows out of view the browser skips: a table's own layout takes
+// every row again for each part added.
+const partRows = 100;
+const longRows = 300;
+const drawings = new WeakMap();
+
+function fillInParts(table, header, count, makeRow, done) {
+  const drawing = {};
+  drawings.set(table, drawing);
+  table.classList.toggle('long', count > longRows);
+  const part = (from) => {
+    const rows = [];
+    for (let i = from; i < Math.min(count, from + partRows); i++) rows.push(makeRow(i));
+    return rows;
+  };
+  // A long table's parts each in a row group of their own, which the
+  // browser lays out as one box while it is out of view.
+  const long = count > longRows;
+  const group = (rows) => (long ? [element('tbody', {}, rows)] : rows);
+  const first = part(0);
+  table.replaceChildren(long ? element('thead', {}, header) : header, ...group(first));
+  done?.(first);
+  const more = (from) => {
+    if (from >= count) return;
+    requestAnimationFrame(() => setTimeout(() => {
+      if (drawings.get(table) !== drawing) return;
+      const rows = part(from);
+      table.append(...group(rows));
+      done?.(rows);
+      more(from + partRows);
+    }));
+  };
+  more(partRows);
+}
+
 function cell(value, numeric = false) {
   return element('td', numeric ? { class: 'number' } : {}, String(value));
 }
@@ -91,8 +131,14 @@ export function renderDownloads(container, urls, t) {
   container.replaceChildren(...links);
 }
 
+// The link of a file of the disk shown, which gets its object URL only when
+// it is used (see wireFileLinks in downloads.js).
+export function fileLink(path, name, text) {
+  return element('a', { href: '#', download: name, 'data-file-link': path }, text);
+}
+
 // A file's outcome: whole, or short with the bytes read and why.
-function fileOutcome(file, t) {
+export function fileOutcome(file, t) {
   if (file.outcome === 'whole') return t.whole;
   const why = file.reason === 'sector_unreadable' && file.first_unread
     ? unreadText(file.first_unread, t)
@@ -102,25 +148,23 @@ function fileOutcome(file, t) {
 
 // The file table of a disk's file system: a row per file with its map
 // label, the name as stored, the output name, its size, type and outcome,
-// and its link once there is one (links: output name to URL). Rows are
+// and its link once there is one (links: see fileLinksOf). Rows are
 // picked as the cut table's are.
-export function renderFiles(table, fs, t, runs, links) {
+export function renderFiles(table, fs, t, runs, links, done) {
   const base = (path) => path.slice(path.lastIndexOf('/') + 1);
-  table.replaceChildren(
-    headerRow(t.fileHeader),
-    ...fs.files.map((file, i) => {
-      const url = links?.get(file.output_name);
-      return element('tr', { class: file.outcome, 'data-role': 'file', 'data-name': file.output_name, tabindex: '0' }, [
-        element('td', {}, runs[i] ? swatch(runs[i].label, runs[i].colour) : ''),
-        element('td', { class: 'stored' }, file.stored),
-        cell(file.output_name),
-        cell(file.length, true),
-        cell(t.fileTypes[file.type] ?? file.type),
-        cell(fileOutcome(file, t)),
-        element('td', {}, url ? element('a', { href: url, download: base(file.output_name) }, t.download) : ''),
-      ]);
-    }),
-  );
+  fillInParts(table, headerRow(t.fileHeader), fs.files.length, (i) => {
+    const file = fs.files[i];
+    const linked = links?.has(file.output_name);
+    return element('tr', { class: file.outcome, 'data-role': 'file', 'data-name': file.output_name, tabindex: '0' }, [
+      element('td', {}, runs[i] ? swatch(runs[i].label, runs[i].colour) : ''),
+      element('td', { class: 'stored' }, file.stored),
+      cell(file.output_name),
+      cell(file.length, true),
+      cell(t.fileTypes[file.type] ?? file.type),
+      cell(fileOutcome(file, t)),
+      element('td', {}, linked ? fileLink(file.output_name, base(file.output_name), t.download) : ''),
+    ]);
+  }, done);
 }
 
 // The hash table: the image, every disk (its bytes, then its sectors alone),
@@ -137,17 +181,16 @@ export function renderHashes(table, tables, disk, t) {
       element('td', { class: 'hash' }, hashes.md5 ?? ''),
       element('td', { class: 'hash' }, hashes.sha1),
     ]);
-  const rows = [row('image', t.hashOf.image, tables.hashes)];
+  const rows = [['image', t.hashOf.image, tables.hashes]];
   for (const d of tables.disks) {
-    rows.push(row(`disk:${d.index}`, t.hashOf.disk(d.index), d.hashes));
-    rows.push(row(`content:${d.index}`, t.hashOf.content(d.index), { sha1: d.content_sha1 }));
+    rows.push([`disk:${d.index}`, t.hashOf.disk(d.index), d.hashes], [`content:${d.index}`, t.hashOf.content(d.index), { sha1: d.content_sha1 }]);
   }
   if (disk === 0) {
-    for (const cut of tables.cuts) if (cut.hashes) rows.push(row(`cut:${cut.name}`, t.hashOf.cut(cut.name), cut.hashes));
+    for (const cut of tables.cuts) if (cut.hashes) rows.push([`cut:${cut.name}`, t.hashOf.cut(cut.name), cut.hashes]);
   }
   // A short file has no hashes, as a cut not written has none.
   for (const file of tables.disks[disk]?.file_system?.files ?? []) {
-    if (file.hashes) rows.push(row(`file:${disk}:${file.output_name}`, t.hashOf.file(file.output_name), file.hashes));
+    if (file.hashes) rows.push([`file:${disk}:${file.output_name}`, t.hashOf.file(file.output_name), file.hashes]);
   }
-  table.replaceChildren(headerRow(t.hashHeader), ...rows);
+  fillInParts(table, headerRow(t.hashHeader), rows.length, (i) => row(...rows[i]));
 }

@@ -19,7 +19,7 @@ import { preferredLanguage } from './i18n.js';
  * @property {string} name
  * @property {File} [file]
  * @property {((ReadResult | FailedRead) & Taken) | null} result
- * @property {{ files: Link[], zip?: Link, diskFiles?: Map<string, string>[] }} urls
+ * @property {{ files: Link[], zip?: Link, diskFiles?: { has: (path: string) => boolean, url: (path: string) => string }[] }} urls
  * @property {string[]} objectUrls
  * @property {object} [view]
  * @property {{ name: string, result: CompareResult | FailedComparison | null, view: object | null } | null} [compare]

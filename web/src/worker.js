@@ -35,12 +35,20 @@ function fileSystemRows(fs) {
   const { type, geometry, cluster_size, clusters, clusters_in_use, clusters_free, listing } = fs;
   return {
     type, name: fileSystemNames[type] ?? type, geometry, cluster_size, clusters, clusters_in_use, clusters_free, listing,
-    files: fs.files.map(({ name, extension, output_name, size, length, type: fileType, outcome, reason, bytes_read, first_unread, hashes }) => ({
+    files: fs.files.map(({ name, extension, output_name, size, length, type: fileType, attributes, read_only, hidden, system,
+      load_address, exec_address, date, outcome, reason, bytes_read, first_unread, hashes }) => ({
       stored: `${name.text}.${extension.text}`,
       output_name,
       size,
       length,
       type: fileType,
+      attributes,
+      read_only,
+      hidden,
+      system,
+      load_address,
+      exec_address,
+      date,
       outcome,
       reason,
       bytes_read,

@@ -1,7 +1,7 @@
 // The native programs the page is checked against, and the test images made
 // by the project's image builder, from a native build tree.
 import { execFileSync, spawnSync } from 'node:child_process';
-import { mkdirSync, readFileSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, rmSync, truncateSync, utimesSync, writeFileSync } from 'node:fs';
 import { basename, dirname, join, resolve } from 'node:path';
 
 const top = resolve(new URL('../..', import.meta.url).pathname);
@@ -260,4 +260,58 @@ export function makeImages() {
   images.amplifying = join(dir, 'amplifying.d88');
   writeFileSync(images.amplifying, amplifyingImage());
   return images;
+}
+
+// A 1.44 MB FAT12 disk of count small files, made by mtools in dir: ten
+// directories of count / 10 files (the root holds only 224 entries), each
+// file its own name as its bytes, dated 2024-05-06 07:08. Its raw sectors
+// (80 cylinders, 2 heads, 18 sectors of 512 bytes) are laid into a D88
+// image track by track.
+export function manyFilesImage(dir, count) {
+  const work = join(dir, 'many-files');
+  rmSync(work, { recursive: true, force: true });
+  mkdirSync(work, { recursive: true });
+  const raw = join(work, 'disk.img');
+  const env = { ...process.env, MTOOLS_SKIP_CHECK: '1', TZ: 'UTC' };
+  execFileSync('mformat', ['-C', '-f', '1440', '-i', raw, '::'], { env });
+  const folders = 10;
+  for (let d = 0; d < folders; d++) {
+    const folder = join(work, `D${d}`);
+    mkdirSync(folder);
+    const names = [];
+    for (let i = d; i < count; i += folders) {
+      const name = `F${String(i).padStart(4, '0')}.TXT`;
+      const path = join(folder, name);
+      writeFileSync(path, name);
+      const at = new Date(Date.UTC(2024, 4, 6, 7, 8));
+      utimesSync(path, at, at);
+      names.push(path);
+    }
+    execFileSync('mmd', ['-i', raw, `::/D${d}`], { env });
+    execFileSync('mcopy', ['-m', '-i', raw, ...names, `::/D${d}/`], { env });
+  }
+  const bytes = readFileSync(raw);
+  const tracks = 160;
+  const sectors = 18;
+  const header = Buffer.alloc(0x2b0);
+  header.write('MANY', 0);
+  header[0x1b] = 0x20;
+  const records = [];
+  let offset = header.length;
+  for (let track = 0; track < tracks; track++) {
+    header.writeUInt32LE(offset, 0x20 + 4 * track);
+    for (let s = 0; s < sectors; s++) {
+      const record = Buffer.alloc(16 + 512);
+      record.set([track >> 1, track & 1, s + 1, 2], 0);
+      record.writeUInt16LE(sectors, 4);
+      record.writeUInt16LE(512, 14);
+      bytes.copy(record, 16, (track * sectors + s) * 512, (track * sectors + s + 1) * 512);
+      records.push(record);
+      offset += record.length;
+    }
+  }
+  header.writeUInt32LE(offset, 0x1c);
+  const image = join(dir, `many-${count}.d88`);
+  writeFileSync(image, Buffer.concat([header, ...records]));
+  return image;
 }

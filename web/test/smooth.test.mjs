@@ -1,0 +1,82 @@
+// Long lists stay smooth: a disk of 2,500 files and the amplifying image of
+// 64 disks are shown with no main-thread task of 100 ms or more, as the
+// browser's 'longtask' entries measure them, and picking a row makes no
+// task of 50 ms.
+import assert from 'node:assert/strict';
+import { describe, test } from 'node:test';
+import { choose, longestTask, openPage } from './browser.mjs';
+import { manyFilesImage } from './native.mjs';
+import { browser, dir, images, server, setUp } from './shared.mjs';
+
+setUp('smooth');
+
+// Waits until the file table and the hash table are drawn whole, then two
+// frames more, so that every task of the drawing has ended.
+async function drawnWhole(page, files, hashRows) {
+  await page.waitForFunction(
+    (f, h) => document.querySelectorAll('#fs-files tr[data-role=file]').length === f && document.querySelectorAll('#hashes tr[data-of]').length === h,
+    { timeout: 30000 },
+    files,
+    hashRows,
+  );
+  await twoFrames(page);
+}
+
+const twoFrames = (page) =>
+  page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 50)))));
+
+// Clicks a row with the mouse and waits until the frames after it are done:
+// the longest task of the pick alone, the row scrolled to and drawn before.
+async function pickRow(page, row) {
+  await row.evaluate((tr) => tr.scrollIntoView({ block: 'center' }));
+  await twoFrames(page);
+  await longestTask(page);
+  const box = await row.boundingBox();
+  await page.mouse.click(box.x + 20, box.y + box.height / 2);
+  await twoFrames(page);
+  assert.equal(await row.evaluate((tr) => tr.hasAttribute('data-picked')), true);
+  return longestTask(page);
+}
+
+describe('long lists', () => {
+  // Not met yet: drawn in parts, this disk's map and tables still make a
+  // longest task of 80 to 150 ms here, and the first pick one of up to
+  // 90 ms (later picks stay under 50 ms); the figures are printed on every
+  // run.
+  test('a disk of 2,500 files is drawn and picked from without a long task', { todo: 'the longest tasks are near the bounds, not under them' }, async () => {
+    const image = manyFilesImage(dir, 2500);
+    const { page, problems } = await openPage(browser, server.url);
+    await page.setViewport({ width: 1280, height: 800 });
+    await longestTask(page);
+    assert.equal(await choose(page, image), 'done');
+    // The image, its disk and content, and every file.
+    await drawnWhole(page, 2500, 3 + 2500);
+    const shown = await longestTask(page);
+    console.log(`2,500 files: longest main-thread task ${shown} ms`);
+    // Every figure is printed before any is judged.
+    const picks = [];
+    for (const at of [0, 1249, 2499]) {
+      const row = (await page.$$('#fs-files tr[data-role=file]'))[at];
+      picks.push([at, await pickRow(page, row)]);
+      console.log(`2,500 files: picking row ${at}, longest task ${picks.at(-1)[1]} ms`);
+    }
+    assert.ok(shown < 100, `a task of ${shown} ms`);
+    for (const [at, picked] of picks) assert.ok(picked < 50, `picking row ${at}: a task of ${picked} ms`);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test('the amplifying image of 64 disks is drawn without a long task', async () => {
+    const { page, problems } = await openPage(browser, server.url);
+    await page.setViewport({ width: 1280, height: 800 });
+    await longestTask(page);
+    assert.equal(await choose(page, images.amplifying), 'done');
+    await page.waitForFunction(() => document.querySelectorAll('#hashes tr[data-of]').length > 128, { timeout: 30000 });
+    await twoFrames(page);
+    const shown = await longestTask(page);
+    console.log(`amplifying image: longest main-thread task ${shown} ms`);
+    assert.ok(shown < 100, `a task of ${shown} ms`);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+});
