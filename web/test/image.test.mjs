@@ -14,13 +14,15 @@ import { browser, checkDone, cutRows, images, links, reportRows, server, setUp }
 setUp('image');
 
 describe('the served page', () => {
-  // The reader, the file systems, the map, the hashes, what each disk fits and the comparison of
-  // two images, fetched before the page can read an image: 118 KB, gzipped.
-  test('is under 120 KB gzipped', () => {
+  // The reader, the file systems, the map, the hashes, what each disk fits, the file details and
+  // the comparison of two images, all fetched before the page can read an image: 124 KB,
+  // gzipped. A guard against growth; loading the comparison and the hashes on first use is
+  // what would bring it under 100 KB.
+  test('is under 125 KB gzipped', () => {
     const files = readdirSync(siteDir).filter((name) => name !== 'd88cut.html');
     assert.deepEqual(files.sort(), ['d88cut-core.wasm', 'd88cut.js', 'index.html']);
     const total = files.reduce((sum, name) => sum + gzipSync(readFileSync(join(siteDir, name)), { level: 9 }).length, 0);
-    assert.ok(total < 120 * 1000, `${total} bytes gzipped`);
+    assert.ok(total < 125 * 1000, `${total} bytes gzipped`);
   });
 
   test('has one file input until an image is shown, and is reached by the keyboard', async () => {
