@@ -22,6 +22,23 @@ namespace d88 {
 bool writeFileReplacing(const std::string& path, const unsigned char* data, std::size_t size,
                         std::string& reason);
 
+// A directory held open, that names are looked up in: a descriptor on POSIX
+// systems, where AT_FDCWD stands for the current directory, and a HANDLE on
+// Windows.
+#ifdef _WIN32
+using Directory = void*;
+#else
+using Directory = int;
+#endif
+
+// As writeFileReplacing, for the file name within the directory dir: name is
+// one component, looked up in dir alone, however deep dir lies.
+bool writeFileReplacingIn(Directory dir, const std::string& name, const unsigned char* data, std::size_t size,
+                          std::string& reason);
+
+// The words that begin the reason a temporary file could not be created.
+extern const char* const kCannotCreateTemporary;
+
 // Which file a name or a descriptor stands for: device and inode on POSIX
 // systems, volume serial number and file index on Windows.
 struct FileIdentity {
@@ -37,6 +54,8 @@ inline bool operator==(const FileIdentity& a, const FileIdentity& b) {
 // descriptor fd; false where it cannot be had.
 bool identityOfPath(const std::string& path, FileIdentity& identity);
 bool identityOfDescriptor(int fd, FileIdentity& identity);
+// The identity of the file name stands for within dir, links followed.
+bool identityIn(Directory dir, const std::string& name, FileIdentity& identity);
 
 // The words writeMapFile gives as reason for the file it refuses.
 extern const char* const kIsTheImageBeingRead;
