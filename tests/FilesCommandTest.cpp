@@ -474,43 +474,62 @@ TEST_F(FilesTest, EveryFileOfADeepTreeLands) {
     expectWritten(chain.contents);
 }
 
-#ifndef _WIN32
-// A link planted halfway down a tree that stands already: nothing goes
-// through it, and every level above it is written.
-TEST_F(FilesTest, NeverWritesThroughALinkDeepInTheTree) {
-    constexpr int kDepth = 40, kLink = 20;
+// A link, or a file, planted halfway down a tree that stands already:
+// nothing goes through it or replaces it, and every level above it is
+// written.
+TEST_F(FilesTest, NeverWritesThroughALinkOrOverAFileDeepInTheTree) {
+    constexpr int kDepth = 40, kPlanted = 20;
     const Chain chain = deepChain(kDepth, text("D"), "");
     writeImage({chain.disk});
-    const std::string linked = chain.directories[kLink - 1];
-    fs::create_directories(work() / chain.directories[kLink - 2]);
+    const std::string planted = chain.directories[kPlanted - 1];
     const fs::path outside = dir.path() / "outside";
-    fs::create_directory(outside);
-    fs::create_directory_symlink(outside, work() / linked);
-
-    const Result result = run({"--files", image()});
-    EXPECT_EQ(result.status, 1);
-    const std::string refused = ": cannot make the directory " + linked + ": something else stands there\n";
-    std::string err;
-    for (int level = kLink; level <= kDepth; ++level) {
-        err += "d88cut: " + chain.directories[static_cast<std::size_t>(level - 1)] + refused;
-    }
-    std::map<std::string, Bytes> landed;
-    for (const std::string& file : chain.files) {
-        if (file.rfind(linked + "/", 0) == 0) {
-            err += "d88cut: " + file + refused;
-        } else {
-            landed[file] = chain.contents.at(file);
-        }
-    }
-    EXPECT_EQ(result.err, err);
-    EXPECT_EQ(result.out, announced(chain.files));
-    EXPECT_TRUE(fs::is_empty(outside));
-    EXPECT_TRUE(fs::is_symlink(work() / linked));
-    std::map<std::string, Bytes> files = written();
-    for (auto it = files.begin(); it != files.end();) it = it->first.rfind(linked, 0) == 0 ? files.erase(it) : ++it;
-    EXPECT_EQ(files, landed);
-}
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> plant;
+        std::function<bool(const fs::path&)> stands;  // whether it is still there as planted
+    };
+    const Bytes note = text("planted");
+    const std::vector<Case> cases = {
+#ifndef _WIN32
+        {"a link to a directory outside",
+         [&](const fs::path& at) { fs::create_directory_symlink(outside, at); },
+         [&](const fs::path& at) { return fs::is_symlink(at) && fs::read_symlink(at) == outside; }},
 #endif
+        {"a file", [&](const fs::path& at) { d88test::writeFile(at.string(), note); },
+         [&](const fs::path& at) { return fs::is_regular_file(at) && d88test::readFile(at.string()) == note; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(work());
+        fs::remove_all(outside);
+        fs::create_directories(work() / chain.directories[kPlanted - 2]);
+        fs::create_directory(outside);
+        c.plant(work() / planted);
+
+        const Result result = run({"--files", image()});
+        EXPECT_EQ(result.status, 1);
+        const std::string refused = ": cannot make the directory " + planted + ": something else stands there\n";
+        std::string err;
+        for (int level = kPlanted; level <= kDepth; ++level) {
+            err += "d88cut: " + chain.directories[static_cast<std::size_t>(level - 1)] + refused;
+        }
+        std::map<std::string, Bytes> landed;
+        for (const std::string& file : chain.files) {
+            if (file.rfind(planted + "/", 0) == 0) {
+                err += "d88cut: " + file + refused;
+            } else {
+                landed[file] = chain.contents.at(file);
+            }
+        }
+        EXPECT_EQ(result.err, err);
+        EXPECT_EQ(result.out, announced(chain.files));
+        EXPECT_TRUE(fs::is_empty(outside));
+        EXPECT_TRUE(c.stands(work() / planted));
+        std::map<std::string, Bytes> files = written();
+        files.erase(planted);
+        EXPECT_EQ(files, landed);
+    }
+}
 
 #if defined(PATH_MAX) && !defined(_WIN32)
 // The names in the directory path from the current one, looked at without
