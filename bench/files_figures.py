@@ -45,6 +45,8 @@ def main():
             size = os.path.getsize(path)
             measure(f"d88cut --files, {image} ({size:,} bytes)", [cut, "--files", path], out, runs)
             measure(f"d88info --json, {image}", [info, "--json", path], out, runs)
+        # The chains' trees go deeper than shutil's removal recurses.
+        subprocess.run(["rm", "-rf", out], check=True)
 
 
 if __name__ == "__main__":
