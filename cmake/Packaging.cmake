@@ -20,7 +20,7 @@ else()
   configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${doc_dir}/copyright @ONLY)
 
   set(compressed)
-  foreach(source man/d88cut.1 man/d88info.1 man/d88diff.1 packaging/changelog)
+  foreach(source man/d88cut.1 man/d88info.1 man/d88diff.1 man/d88new.1 man/d88put.1 man/d88rm.1 packaging/changelog)
     get_filename_component(name ${source} NAME)
     add_custom_command(OUTPUT ${doc_dir}/${name}.gz
       COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/${source} ${doc_dir}/${name}
@@ -31,7 +31,8 @@ else()
   endforeach()
   add_custom_target(compressed-docs ALL DEPENDS ${compressed})
 
-  install(FILES ${doc_dir}/d88cut.1.gz ${doc_dir}/d88info.1.gz ${doc_dir}/d88diff.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${doc_dir}/d88cut.1.gz ${doc_dir}/d88info.1.gz ${doc_dir}/d88diff.1.gz ${doc_dir}/d88new.1.gz
+                ${doc_dir}/d88put.1.gz ${doc_dir}/d88rm.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${doc_dir}/copyright ${doc_dir}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
@@ -48,7 +49,12 @@ d88info shows what an image holds, track by track, and exactly what d88cut
 would write from it, with the CRC32, MD5 and SHA-1 of the image, of each disk
 and of each file cut, and which entries of DAT files they match.
 .
-d88diff compares two images disk by disk and says what differs.")
+d88diff compares two images disk by disk and says what differs.
+.
+d88new writes a new image of one disk, formatted with FAT12, N88-BASIC's
+disk BASIC or Hu-BASIC, or empty. d88put puts files into a disk's FAT12,
+N88-BASIC or Hu-BASIC file system and d88rm deletes them, replacing the image
+only by a whole new one and writing only the sectors the change needs.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -21,9 +21,10 @@ struct UsedSector {
 };
 
 // A run's output is named by its cut, is as long as the cut, and a short one
-// is zero-filled.
+// is zero-filled: its bytes, no longer than the longest cut, are held whole.
 struct CutResult : Output {
     Cut cut;
+    std::vector<unsigned char> bytes;  // what is written, the zeros of a short one included
     // For a short or unwritten cut: why, the first sector that could not be
     // read, the chunk asked of it and its header when one was found.
     StopReason reason;

@@ -1,12 +1,11 @@
 // One file the tool writes, as decided once for both kinds of cut (a run of
-// sectors, a file of the disk's file system): where it goes, its bytes, how
-// much of it could be read, and how a short one ends. d88cut writes it,
-// d88info and the page report it.
+// sectors, a file of the disk's file system): where it goes, how much of it
+// could be read, and how a short one ends. d88cut writes it, d88info and the
+// page report it. Its bytes are kept by the kind of cut that keeps them.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace d88 {
 
@@ -31,7 +30,6 @@ struct Output {
     // the sectors of its whole chain), -1 when none can be known.
     std::int64_t length = -1;
     ShortEnd end = ShortEnd::ZeroFilled;  // for a short one
-    std::vector<unsigned char> bytes;     // what is written
     bool whole() const { return status == CutStatus::Whole; }
     // Its length, or the bytes read when none can be known.
     std::int64_t knownLength() const { return length >= 0 ? length : bytesRead; }

@@ -1,5 +1,6 @@
 #include "OutputName.h"
 
+#include "CaseFold.h"
 #include "ShiftJis.h"
 #include "Utf8.h"
 
@@ -56,35 +57,21 @@ void appendField(std::string& out, const Bytes& field, const NameRules& rules) {
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// ASCII letters folded, and the full-width Latin capitals U+FF21-U+FF3A
-// (UTF-8 EF BC A1-BA) to their small letters U+FF41-U+FF5A (EF BD 81-9A),
-// which Windows also takes as one name.
-std::string folded(const std::string& name) {
-    std::string out;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const auto b = static_cast<unsigned char>(name[i]);
-        if (b == 0xEF && i + 2 < name.size() && static_cast<unsigned char>(name[i + 1]) == 0xBC &&
-            static_cast<unsigned char>(name[i + 2]) >= 0xA1 && static_cast<unsigned char>(name[i + 2]) <= 0xBA) {
-            out += '\xEF';
-            out += '\xBD';
-            out += static_cast<char>(static_cast<unsigned char>(name[i + 2]) - 0xA1 + 0x81);
-            i += 2;
-        } else {
-            out += lower(name[i]);
-        }
-    }
-    return out;
-}
+}  // namespace
 
 bool deviceName(const std::string& name) {
     std::string base = name.substr(0, name.find('.'));
     std::transform(base.begin(), base.end(), base.begin(), lower);
-    if (base == "con" || base == "prn" || base == "aux" || base == "nul") return true;
-    return base.size() == 4 && (base.compare(0, 3, "com") == 0 || base.compare(0, 3, "lpt") == 0) &&
-           base[3] >= '1' && base[3] <= '9';
+    for (const char* device : {"con", "prn", "aux", "nul", "conin$", "conout$"}) {
+        if (base == device) return true;
+    }
+    if (base.compare(0, 3, "com") != 0 && base.compare(0, 3, "lpt") != 0) return false;
+    // COM and LPT with a digit 1-9, or with a superscript one, two or three
+    // (U+00B9, U+00B2, U+00B3), which Windows takes for 1, 2 and 3.
+    const std::string digit = base.substr(3);
+    if (digit.size() == 1) return digit[0] >= '1' && digit[0] <= '9';
+    return digit == "\xC2\xB9" || digit == "\xC2\xB2" || digit == "\xC2\xB3";
 }
-
-}  // namespace
 
 std::string outputName(const Bytes& name, const Bytes& extension, const NameRules& rules) {
     std::string out;
@@ -106,7 +93,7 @@ std::string outputName(const Bytes& name, const Bytes& extension, const NameRule
 
 std::vector<std::string> distinctNames(const std::vector<std::string>& names) {
     std::set<std::string> given;  // folded names of every entry
-    for (const std::string& name : names) given.insert(folded(name));
+    for (const std::string& name : names) given.insert(d88::foldCase(name));
     std::set<std::string> used;   // folded names handed out so far
     // The next number to try for a folded name, so that a name repeated
     // thousands of times costs no more than once per repeat.
@@ -114,7 +101,7 @@ std::vector<std::string> distinctNames(const std::vector<std::string>& names) {
     std::vector<std::string> out;
     out.reserve(names.size());
     for (const std::string& name : names) {
-        const std::string key = folded(name);
+        const std::string key = d88::foldCase(name);
         if (used.insert(key).second) {
             out.push_back(name);
             continue;
@@ -126,7 +113,7 @@ std::vector<std::string> distinctNames(const std::vector<std::string>& names) {
         // twice names.size() of them, so this ends.
         for (;; ++k) {
             const std::string candidate = name.substr(0, split) + "~" + std::to_string(k) + name.substr(split);
-            const std::string taken = folded(candidate);
+            const std::string taken = d88::foldCase(candidate);
             if (given.count(taken) == 0 && used.insert(taken).second) {
                 out.push_back(candidate);
                 ++k;

@@ -8,9 +8,9 @@
 // so (FAT12) a Shift_JIS pair as its CP932 character, through the platform's
 // converter, and a first byte 0x05 as 0xE5. Every other byte, each
 // of / \ : * ? " < > |, 0x7F and % itself become %XX (upper-case hex). A
-// trailing dot or space is %2E or %20, a Windows device name (CON, PRN, AUX,
-// NUL, COM1-9, LPT1-9, with or without extension) gets "_" in front, and an
-// empty name is "_". No name can step outside its directory.
+// trailing dot or space is %2E or %20, a Windows device name (deviceName)
+// gets "_" in front, and an empty name is "_". No name can step outside its
+// directory.
 #pragma once
 
 #include <string>
@@ -21,11 +21,17 @@
 
 namespace d88fs {
 
+// Whether Windows takes the name for a device: CON, PRN, AUX, NUL, CONIN$,
+// CONOUT$, COM1-9, LPT1-9, COM and LPT with a superscript 1, 2 or 3, in any
+// ASCII case, with or without an extension.
+bool deviceName(const std::string& name);
+
 // The output name of a name field and an extension field under a format's name rules.
 std::string outputName(const Bytes& name, const Bytes& extension, const NameRules& rules);
 
 // Names made distinct within one directory, in directory order: a name equal
-// to an earlier one when both are folded to lower case gets "~2" before its
+// to an earlier one when both are case folded (Unicode's simple folding, as
+// a case-insensitive file system compares them) gets "~2" before its
 // extension, the next "~3", choosing a number whose name is neither taken by
 // an earlier name nor the name of another entry.
 std::vector<std::string> distinctNames(const std::vector<std::string>& names);

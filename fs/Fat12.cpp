@@ -3,6 +3,7 @@
 // after the FATs, then the clusters from number 2 on.
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "D88Layout.h"
 #include "Fat12Layout.h"
@@ -236,9 +237,14 @@ Listing list(SectorDevice& device, const Volume& volume) {
 
     std::vector<int> claims(static_cast<std::size_t>(volume.clusterCount), -1);
 
-    // A directory's raw entries, read from its sectors up to the end mark.
+    // A directory's raw entries, read from its sectors up to the end mark,
+    // and where each lies.
+    struct Raw {
+        Bytes bytes;
+        std::vector<std::pair<int, std::size_t>> places;
+    };
     auto readDirectory = [&](const std::vector<int>& sectors) {
-        Bytes raw;
+        Raw raw;
         Bytes one(static_cast<std::size_t>(volume.geometry.sectorSize));
         for (const int logical : sectors) {
             if (!readDirectorySector(device, logical, one, listing)) break;
@@ -248,8 +254,9 @@ Listing list(SectorDevice& device, const Volume& volume) {
                     ended = true;
                     break;
                 }
-                raw.insert(raw.end(), one.begin() + static_cast<std::ptrdiff_t>(e),
-                           one.begin() + static_cast<std::ptrdiff_t>(e + fat::kEntrySize));
+                raw.bytes.insert(raw.bytes.end(), one.begin() + static_cast<std::ptrdiff_t>(e),
+                                 one.begin() + static_cast<std::ptrdiff_t>(e + fat::kEntrySize));
+                raw.places.emplace_back(logical, e);
             }
             if (ended) break;
         }
@@ -263,21 +270,24 @@ Listing list(SectorDevice& device, const Volume& volume) {
     // stack, since directories may nest as deep as there are clusters.
     struct Level {
         int parent;
-        Bytes raw;
+        Raw raw;
         std::size_t at;
     };
     std::vector<Level> stack;
     stack.push_back({-1, readDirectory(rootSectors), 0});
     while (!stack.empty()) {
         Level& level = stack.back();
-        if (level.at + fat::kEntrySize > level.raw.size()) {
+        if (level.at + fat::kEntrySize > level.raw.bytes.size()) {
             stack.pop_back();
             continue;
         }
-        const unsigned char* p = level.raw.data() + level.at;
+        const unsigned char* p = level.raw.bytes.data() + level.at;
+        const std::pair<int, std::size_t> place = level.raw.places[level.at / fat::kEntrySize];
         level.at += fat::kEntrySize;
         if (!isListed(p)) continue;
         Entry entry = makeEntry(p, level.parent);
+        entry.entrySector = place.first;
+        entry.entryOffset = place.second;
         const int index = static_cast<int>(listing.entries.size());
         if (entry.startCluster == 0 && (entry.type == FileType::Directory || entry.size == 0)) {
             // An empty file, or a directory entry naming the root: nothing to claim.
@@ -305,7 +315,7 @@ Listing list(SectorDevice& device, const Volume& volume) {
 
 extern const Format kFat12 = {
     "fat12", "FAT12", detect, list, encodeLinks,
-    {true, false, false},  // reads; writes and formats not yet
+    {true, true, true},    // reads, writes (Fat12Write.cpp) and formats (Formatting.h)
     {true, true},          // a first byte 0x05 for 0xE5; Shift_JIS pairs
     -1,                    // every file's size is recorded
 };

@@ -86,6 +86,10 @@ struct Entry {
     // The rest of its last cluster, which the end code says it does not use:
     // held by the entry all the same, so neither free nor unowned.
     std::vector<SectorRef> slackSectors;
+    // Where its directory entry lies, for a change that rewrites it: the
+    // logical sector and the byte offset in it (-1 when not recorded).
+    int entrySector = -1;
+    std::size_t entryOffset = 0;
 };
 
 enum class ListStatus {

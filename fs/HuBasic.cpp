@@ -1,6 +1,7 @@
-// Hu-BASIC on 2D (the X1's disk BASIC, also read by S-OS): clusters of 16
-// sectors, one track each; the FAT in logical sector 14, one byte per
-// cluster; the directory in cluster 1, logical sectors 16 to 31.
+// Hu-BASIC (the X1's disk BASIC, also read by S-OS) on 2D, 2DD and 2HD:
+// clusters of 16 logical sectors; the FAT from logical sector 14 (2HD: 28),
+// a byte per cluster and, past 128 clusters, a byte of its high bits; the
+// directory in the 16 sectors from logical sector 16 (2HD: 32).
 #include "D88Layout.h"
 #include "HuBasicLayout.h"
 #include "Volume.h"
@@ -9,47 +10,86 @@ namespace d88fs {
 namespace detail {
 namespace {
 
-constexpr int kCylinders = 40, kHeads = 2, kSectorsPerTrack = 16, kSectorSize = 256, kSizeCode = 1;
-constexpr int kSectorsPerCluster = 16;
-constexpr int kClusterCount = kCylinders * kHeads * kSectorsPerTrack / kSectorsPerCluster;  // 80
-constexpr int kFatSector = 14;
-constexpr int kDirectoryFirst = 16, kDirectorySectors = 16;
-// Clusters 0 (IPL and FAT) and 1 (directory): the FAT chains them, 0 to 1,
-// 1 ending with all 16 sectors used.
-constexpr unsigned kSystemChain0 = 0x01, kSystemChain1 = 0x8F;
+// Tried in this order: 2DD before 2D, since both have the FAT's first sector
+// in track 0 sector 15 and only the second FAT sector of 2DD tells them apart.
+constexpr const hu::Form* kForms[] = {&hu::k2HD, &hu::k2DD, &hu::k2D};
 
-Geometry geometry() {
+Geometry geometryOf(const hu::Form& form) {
     Geometry g;
-    g.cylinders = kCylinders;
-    g.heads = kHeads;
-    g.sectorsPerTrack = kSectorsPerTrack;
-    g.sectorSize = kSectorSize;
-    g.sizeCode = kSizeCode;
+    g.cylinders = form.cylinders;
+    g.heads = hu::kHeads;
+    g.sectorsPerTrack = form.sectorsPerTrack;
+    g.sectorSize = hu::kSectorSize;
+    g.sizeCode = hu::kSizeCode;
     g.tracksPerCylinder = 2;
     return g;
 }
 
-Link linkOf(unsigned v) {
-    if (v == hu::kFreeCluster) return {LinkKind::Free, 0};
-    if (v >= hu::kLastCluster && v <= hu::kLastCluster + kSectorsPerCluster - 1) {
-        return {LinkKind::End, static_cast<int>(v - hu::kLastCluster) + 1};
-    }
-    return {LinkKind::Next, static_cast<int>(v)};  // followed only within the clusters
+// Where cluster n's low byte lies in the FAT's sectors read end to end; its
+// high bits lie kHighBits further on.
+std::size_t lowByteOf(int cluster) {
+    const auto n = static_cast<std::size_t>(cluster);
+    return n / hu::kClustersPerFatSector * static_cast<std::size_t>(hu::kSectorSize) +
+           n % hu::kClustersPerFatSector;
 }
 
-// The reverse of linkOf, one byte a cluster.
+// A next link that says nothing of the disk: an end flag with a sector
+// index past the cluster's 16.
+constexpr int kNoCluster = -1;
+
+Link linkOf(unsigned low, unsigned high) {
+    if (low == hu::kFreeCluster && high == 0) return {LinkKind::Free, 0};
+    if ((low & hu::kLastCluster) != 0) {
+        const unsigned index = low & hu::kLowBits;
+        if (index < static_cast<unsigned>(hu::kSectorsPerCluster)) return {LinkKind::End, static_cast<int>(index) + 1};
+        return {LinkKind::Next, kNoCluster};  // followed no further than the disk's clusters
+    }
+    return {LinkKind::Next, static_cast<int>(high << 7 | low)};
+}
+
+unsigned highOf(const hu::Form& form, const Bytes& fat, int cluster) {
+    return form.highBits ? fat[lowByteOf(cluster) + hu::kHighBits] : 0;
+}
+
+const hu::Form& formOf(const Volume& volume) {
+    for (const hu::Form* form : kForms) {
+        if (form->clusterCount == volume.clusterCount) return *form;
+    }
+    return hu::k2D;
+}
+
+// The reverse of linkOf. An entry that already says what its link says is
+// kept, since several bytes say the same (every end flag past the 16
+// sectors); on 2D only the low byte is written.
 void encodeLinks(const Volume& volume, Bytes& fat) {
+    const hu::Form& form = formOf(volume);
     for (int c = 0; c < volume.clusterCount; ++c) {
+        const std::size_t at = lowByteOf(c);
         const Link& link = volume.link(c);
-        unsigned char& v = fat[static_cast<std::size_t>(c)];
+        if (linkOf(fat[at], highOf(form, fat, c)) == link) continue;
+        unsigned low = 0, high = 0;
         switch (link.kind) {
-            case LinkKind::Free: v = static_cast<unsigned char>(hu::kFreeCluster); break;
-            case LinkKind::End:
-                v = static_cast<unsigned char>(hu::kLastCluster + static_cast<unsigned>(link.value) - 1);
+            case LinkKind::Free: low = hu::kFreeCluster; break;
+            case LinkKind::End: low = hu::kLastCluster + static_cast<unsigned>(link.value) - 1; break;
+            case LinkKind::Next:
+                if (link.value < 0) {
+                    low = hu::kLastCluster | hu::kLowBits;  // an end flag past the 16 sectors, as linkOf reads it
+                } else {
+                    low = static_cast<unsigned>(link.value) & hu::kLowBits;
+                    high = static_cast<unsigned>(link.value) >> 7;
+                }
                 break;
-            case LinkKind::Next: v = static_cast<unsigned char>(link.value); break;
-            case LinkKind::Reserved: break;  // linkOf makes none, and no code says it: the byte stays
+            case LinkKind::Reserved: continue;  // linkOf makes none, and no code says it: the bytes stay
         }
+        if (!form.highBits) {
+            // 2D's byte is the whole link, the cluster number itself.
+            fat[at] = static_cast<unsigned char>(link.kind == LinkKind::Next && link.value >= 0
+                                                     ? static_cast<unsigned>(link.value)
+                                                     : low);
+            continue;
+        }
+        fat[at] = static_cast<unsigned char>(low);
+        fat[at + hu::kHighBits] = static_cast<unsigned char>(high);
     }
 }
 
@@ -108,30 +148,55 @@ Entry decode(const unsigned char* p) {
 
 constexpr EntryCodec kEntries{hu::kEntrySize, listed, decode};
 
-bool detect(DiskDevices& disk, Volume& volume) {
-    const std::unique_ptr<SectorDevice> device = disk.open(geometry());
-    const FatPlace place{kFatSector, 1, 1, 1};
+// The FAT's markers of one form: the system clusters chained 0 to 1, each
+// system cluster after the first ending with all 16 sectors used, and in a
+// FAT of two sectors the entries past the disk's clusters marked the same.
+bool fatMarked(const hu::Form& form, const Bytes& fat) {
+    if (fat[0] != hu::kSystemChain0) return false;
+    for (int c = 1; c < form.systemClusters; ++c) {
+        if (fat[static_cast<std::size_t>(c)] != hu::kSystemEnd) return false;
+    }
+    if (form.fatSectors == 1) return true;
+    const std::size_t last = lowByteOf(form.fatSectors * static_cast<int>(hu::kClustersPerFatSector) - 1);
+    for (std::size_t at = lowByteOf(form.clusterCount); at <= last; ++at) {
+        if (fat[at] != hu::kSystemEnd) return false;
+    }
+    return true;
+}
+
+bool tryForm(SectorDevice& device, const hu::Form& form, Volume& volume) {
+    const FatPlace place{form.fatFirst, form.fatSectors, 1, 1};
     Bytes fat;
     std::vector<bool> readable;
-    readFat(*device, place, fat, readable);
-    if (!readable[0]) return false;
-    if (fat[0] != kSystemChain0 || fat[1] != kSystemChain1) return false;
+    readFat(device, place, fat, readable);
+    for (const bool read : readable) {
+        if (!read) return false;
+    }
+    if (!fatMarked(form, fat)) return false;
     // Most directory entries in use start at a cluster of the disk.
-    if (!directoryPlausible(*device, kDirectoryFirst, kDirectorySectors, kEntries,
-                            [](const Entry& e) { return e.startCluster < kClusterCount; })) {
+    if (!directoryPlausible(device, form.directoryFirst, hu::kDirectorySectors, kEntries,
+                            [&](const Entry& e) { return e.startCluster < form.clusterCount; })) {
         return false;
     }
-    volume.geometry = device->geometry();
+    volume.geometry = device.geometry();
     volume.fat = place;
-    volume.setClusters(0, kClusterCount, kSectorsPerCluster, 0);
-    for (int c = 0; c < kClusterCount; ++c) volume.links.push_back(linkOf(fat[static_cast<std::size_t>(c)]));
-    volume.system[0] = volume.system[1] = true;
-    volume.areas = {{AreaKind::Boot, 0, 1},
-                    {AreaKind::Reserved, 1, kFatSector - 1},
-                    {AreaKind::Fat, kFatSector, 1},
-                    {AreaKind::Reserved, kFatSector + 1, kDirectoryFirst - kFatSector - 1},
-                    {AreaKind::Directory, kDirectoryFirst, kDirectorySectors}};
+    volume.setClusters(0, form.clusterCount, hu::kSectorsPerCluster, 0);
+    for (int c = 0; c < form.clusterCount; ++c) {
+        volume.links.push_back(linkOf(fat[lowByteOf(c)], highOf(form, fat, c)));
+        if (c < form.systemClusters) volume.system[static_cast<std::size_t>(c)] = true;
+    }
+    const int fatEnd = form.fatFirst + form.fatSectors;
+    volume.areas = {{AreaKind::Boot, 0, 1}, {AreaKind::Reserved, 1, form.fatFirst - 1}, {AreaKind::Fat, form.fatFirst, form.fatSectors}};
+    if (fatEnd < form.directoryFirst) volume.areas.push_back({AreaKind::Reserved, fatEnd, form.directoryFirst - fatEnd});
+    volume.areas.push_back({AreaKind::Directory, form.directoryFirst, hu::kDirectorySectors});
     return true;
+}
+
+bool detect(DiskDevices& disk, Volume& volume) {
+    for (const hu::Form* form : kForms) {
+        if (tryForm(*disk.open(geometryOf(*form)), *form, volume)) return true;
+    }
+    return false;
 }
 
 Listing list(SectorDevice& device, const Volume& volume) { return listDirectoryArea(device, volume, kEntries); }
@@ -140,7 +205,7 @@ Listing list(SectorDevice& device, const Volume& volume) { return listDirectoryA
 
 extern const Format kHuBasic = {
     "hu_basic", "Hu-BASIC", detect, list, encodeLinks,
-    {true, false, false},  // reads; writes and formats not yet
+    {true, true, true},    // reads, writes (HuBasicWrite.cpp) and formats (Formatting.h)
     {false, false},
     hu::kEndOfText,  // an ASCII file ends at its end-of-text mark
 };

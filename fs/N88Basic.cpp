@@ -131,7 +131,7 @@ Listing list(SectorDevice& device, const Volume& volume) { return listDirectoryA
 
 extern const Format kN88Basic = {
     "n88_basic", "N88-BASIC", detect, list, encodeLinks,
-    {true, false, false},  // reads; writes and formats not yet
+    {true, true, true},    // reads, writes (N88BasicWrite.cpp) and formats (Formatting.h)
     {false, false},
     -1,  // an ASCII file is its whole sectors, its end-of-text mark kept
 };

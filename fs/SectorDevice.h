@@ -46,6 +46,10 @@ enum class WriteStatus {
     NotWritable,   // the device takes no writes
     NoSuchSector,  // the sector is not on the disk
     Unreadable,    // a sector the write patches could not be read first
+    StatusError,   // the sector's status byte records an error in its reading
+    DeletedMark,   // the sector carries a deleted-data mark
+    Shared,        // its bytes are also another track's or another disk's
+    WrongSize,     // its data is not 128 << N bytes, or is cut off by the disk's end
 };
 
 class SectorDevice {

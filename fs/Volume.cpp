@@ -141,6 +141,8 @@ void walkDirectory(SectorDevice& device, int first, int count, const EntryCodec&
             const unsigned char* p = sector.data() + at;
             if (!codec.listed(p)) continue;
             Entry entry = codec.decode(p);
+            entry.entrySector = first + i;
+            entry.entryOffset = at;
             visit(entry);
         }
     }

@@ -4,6 +4,7 @@
 
 #include "ImageReport.h"
 #include "ContentDigest.h"
+#include "FileCuts.h"
 #include "Hashes.h"
 
 namespace d88 {
@@ -77,7 +78,17 @@ void addHashes(ImageReport& image, DiskImageReader& reader, ByteSource& source, 
         if (withWriteProtectCleared && image.disks[i].writeProtect != 0) disk.writeProtectCleared = cleared[i].finish();
         error = contentDigest(reader, static_cast<int>(i), disk.content);
         if (image.disks[i].fileSystem) {
-            for (const FileCut& f : image.disks[i].fileSystem->files) disk.files.push_back(hashBytes(f.bytes));
+            const FileSystemCuts& fileSystem = *image.disks[i].fileSystem;
+            for (const FileCut& f : fileSystem.files) {
+                if (error) break;
+                if (!f.whole()) {
+                    disk.files.emplace_back();
+                    continue;
+                }
+                const d88fs::Bytes bytes = readFileBytes(reader, fileSystem, f);
+                error = reader.error();
+                disk.files.emplace_back(hashBytes(bytes));
+            }
         }
         hashes.disks.push_back(std::move(disk));
     }

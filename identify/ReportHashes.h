@@ -1,6 +1,6 @@
 // The hashes of an image, added to its report: of the file, of each disk, of
-// each cut written and each file of a disk's file system, and each disk's
-// content digest.
+// each cut written and each whole file of a disk's file system (read again,
+// one at a time), and each disk's content digest.
 #pragma once
 
 #include "ByteSource.h"

@@ -23,16 +23,22 @@ constexpr DiffStateLook kLooks[] = {
 
 const DiffStateLook& diffStateLook(SectorState state) { return kLooks[static_cast<std::size_t>(state)]; }
 
-std::optional<DiffMapModel> buildDiffMapModel(const DiffReport& report, int disk) {
-    if (disk < 0 || static_cast<std::size_t>(disk) >= report.disks.size()) return std::nullopt;
+bool buildDiffMapModel(const DiffReport& report, int disk, std::optional<DiffMapModel>& built) {
+    built.reset();
+    if (disk < 0 || static_cast<std::size_t>(disk) >= report.disks.size()) return true;
     const DiskDiff& d = report.disks[at(disk)];
-    DiffMapModel model{report.a.path, report.b.path, disk, d.inA, d.inB, {}, {}, {}, {}, {}};
+    DiffMapModel& model = built.emplace(DiffMapModel{report.a.path, report.b.path, disk, d.inA, d.inB, {}, {}, {}, {}, {}, {}});
     model.header = d.header;
 
     // The columns by the disk map's rule, over the sectors of either image.
+    model.sectors.resize(d.tracks.size());
     std::set<SectorKey> keys;
-    for (const TrackDiff& t : d.tracks) {
-        for (const SectorDiff& s : t.sectors) keys.insert({s.shown().r, s.repeat});
+    for (std::size_t i = 0; i < d.tracks.size(); ++i) {
+        if (!report.sectors(d, d.tracks[i], model.sectors[i])) {
+            built.reset();
+            return false;
+        }
+        for (const SectorDiff& s : model.sectors[i]) keys.insert({s.shown().r, s.repeat});
     }
     const ColumnLayout layout = layOutColumns(keys, kStandardLayout.firstSector, kStandardLayout.lastSector);
     model.columns = layout.columns;
@@ -43,6 +49,7 @@ std::optional<DiffMapModel> buildDiffMapModel(const DiffReport& report, int disk
     for (int t = 0; t < rowCount; ++t) {
         DiffMapRow row{t, DiffRowKind::Neither, 0, {}, false};
         if (next < d.tracks.size() && d.tracks[next].index == t) {
+            const std::vector<SectorDiff>& sectors = model.sectors[next];
             const TrackDiff& track = d.tracks[next++];
             row.orderDiffers = track.orderDiffers;
             row.kind = track.presence == TrackPresence::Both      ? DiffRowKind::Both
@@ -51,7 +58,7 @@ std::optional<DiffMapModel> buildDiffMapModel(const DiffReport& report, int disk
             row.sectors = track.presence == TrackPresence::OnlyInB ? track.sectorsB : track.sectorsA;
             if (row.kind != DiffRowKind::Both) present.insert(row.kind == DiffRowKind::OnlyInA ? SectorState::OnlyInA : SectorState::OnlyInB);
             std::map<int, std::size_t> cellOf;  // column: its cell
-            for (const SectorDiff& s : track.sectors) {
+            for (const SectorDiff& s : sectors) {
                 if (row.kind != DiffRowKind::Both) break;
                 const int column = layout.columnOf.at({s.shown().r, s.repeat});
                 const auto found = cellOf.find(column);
@@ -79,7 +86,7 @@ std::optional<DiffMapModel> buildDiffMapModel(const DiffReport& report, int disk
         model.legend.push_back({state, corner->x, corner->y});
         ++corner;
     }
-    return model;
+    return true;
 }
 
 }  // namespace d88

@@ -24,7 +24,7 @@ const DiffStateLook& diffStateLook(SectorState state);
 
 struct DiffMapCell {
     int column;
-    std::vector<const SectorDiff*> sectors;  // several only in the shared column
+    std::vector<const SectorDiff*> sectors;  // of the model's own; several only in the shared column
     SectorState state;                       // the first that is not Same among them, else Same
 };
 
@@ -52,10 +52,13 @@ struct DiffMapModel {
     std::vector<DiffMapRow> rows;    // tracks 0 to the last present in either
     std::vector<DiffLegendEntry> legend;  // the states present, in the order of SectorState
     MapSize size;
+    std::vector<std::vector<SectorDiff>> sectors;  // each track's of the report, in its order: what the cells show
 };
 
-// The model of disk index of the comparison; none when neither image has it.
-std::optional<DiffMapModel> buildDiffMapModel(const DiffReport& report, int disk);
+// The model of disk index of the comparison into model; none when neither
+// image has it. False when an image cannot be read again for the disk's
+// sectors.
+bool buildDiffMapModel(const DiffReport& report, int disk, std::optional<DiffMapModel>& model);
 
 // The lines of notes above the grid: that the disk is in one image only, and
 // each header field that differs.

@@ -15,12 +15,6 @@ namespace {
 using Key = std::tuple<int, int, int, int>;
 Key keyOf(const SectorEntry& e) { return {e.c, e.h, e.r, e.n}; }
 
-struct Side {
-    DiskImageReader& reader;
-    std::vector<SectorEntry> sectors;
-    std::vector<unsigned char> data;
-};
-
 // Compares two sectors' data: the count of positions that differ and the
 // first, a byte only one side holds counting as differing.
 void compareData(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b, SectorDiff& diff) {
@@ -41,11 +35,15 @@ bool readData(DiskImageReader& reader, const SectorEntry& entry, std::vector<uns
     return reader.readData(entry, data);
 }
 
-class Comparer {
-public:
-    Comparer(DiskImageReader& a, DiskImageReader& b) : a_(a), b_(b) {}
+}  // namespace
 
-    // The comparison of disk index, which one of the images holds at least.
+// Compares two images disk by disk, and a track's sectors again when asked.
+class SectorComparer {
+public:
+    SectorComparer(DiskImageReader& a, DiskImageReader& b) : a_(a), b_(b) {}
+
+    // The comparison of disk index, which one of the images holds at least:
+    // its tracks with the count of their sectors in each state.
     bool disk(int index, DiskDiff& diff) {
         diff.index = index;
         diff.inA = index < a_.diskCount();
@@ -58,14 +56,19 @@ public:
             const bool inA = isContentTrack(a_, t, shortA), inB = isContentTrack(b_, t, shortB);
             if (!inA && !inB) continue;
             TrackDiff track{t, inA && inB ? TrackPresence::Both : inA ? TrackPresence::OnlyInA : TrackPresence::OnlyInB, 0, 0, {}, false};
-            if (inA && listAllSectors(a_, t, sectorsA_) == Lookup::ReadError) return false;
-            if (inB && listAllSectors(b_, t, sectorsB_) == Lookup::ReadError) return false;
-            if (!inA) sectorsA_.clear();
-            if (!inB) sectorsB_.clear();
-            if (!this->track(track)) return false;
-            diff.tracks.push_back(std::move(track));
+            if (!list(track, false) || !pair(scratch_, track.orderDiffers)) return false;
+            track.sectorsA = static_cast<int>(sectorsA_.size());
+            track.sectorsB = static_cast<int>(sectorsB_.size());
+            for (const SectorDiff& s : scratch_) ++track.states[static_cast<std::size_t>(s.state)];
+            diff.tracks.push_back(track);
         }
         return true;
+    }
+
+    // The sectors of a track of disk, as disk() found them.
+    bool sectors(int disk, const TrackDiff& track, std::vector<SectorDiff>& out) {
+        bool orderDiffers = false;
+        return a_.selectDisk(disk) && b_.selectDisk(disk) && list(track, true) && pair(out, orderDiffers);
     }
 
 private:
@@ -81,12 +84,36 @@ private:
         field(DiskField::Size, a_.diskSizeField(), b_.diskSizeField());
     }
 
+    // The track's sectors of each side that holds it, from the selected
+    // disk; again with room for as many as disk() counted.
+    bool list(const TrackDiff& track, bool counted) {
+        sectorsA_.clear();
+        sectorsB_.clear();
+        return (track.presence == TrackPresence::OnlyInB || listSide(a_, track.index, counted ? track.sectorsA : -1, sectorsA_)) &&
+               (track.presence == TrackPresence::OnlyInA || listSide(b_, track.index, counted ? track.sectorsB : -1, sectorsB_));
+    }
+
+    // One side's sectors of the track, with room for as many as counted when
+    // disk() counted them (-1: not yet): listAllSectors gives a track of more
+    // than 64 sectors room for 65,536, zeroed at every call, which was most
+    // of the time of comparing many tracks that share one long chain. A track
+    // that holds more than counted (the file changed) is listed whole.
+    static bool listSide(DiskImageReader& reader, int track, int counted, std::vector<SectorEntry>& out) {
+        if (counted >= 0) {
+            out.resize(static_cast<std::size_t>(counted));
+            const TrackListing listing = reader.listSectors(track, out);
+            out.resize(static_cast<std::size_t>(listing.count));
+            if (listing.status == Lookup::ReadError) return false;
+            if (listing.status == Lookup::Found && !listing.full) return true;
+        }
+        return listAllSectors(reader, track, out) != Lookup::ReadError;
+    }
+
     // Pairs the track's sectors: the k-th of an ID in A with the k-th of
     // that ID in B; then those left, at the same place in their track's file
     // order, as one sector whose ID changed; the rest are in one image only.
-    bool track(TrackDiff& track) {
-        track.sectorsA = static_cast<int>(sectorsA_.size());
-        track.sectorsB = static_cast<int>(sectorsB_.size());
+    bool pair(std::vector<SectorDiff>& sectors, bool& orderDiffers) {
+        sectors.clear();
         std::vector<int> pairOfA(sectorsA_.size(), -1), pairOfB(sectorsB_.size(), -1);
         std::map<Key, std::vector<int>> unpairedB;
         for (std::size_t j = sectorsB_.size(); j-- > 0;) unpairedB[keyOf(sectorsB_[j])].push_back(static_cast<int>(j));
@@ -108,7 +135,7 @@ private:
         int last = -1;
         for (std::size_t i = 0; i < sectorsA_.size(); ++i) {
             if (pairOfA[i] < 0 || keyOf(sectorsA_[i]) != keyOf(sectorsB_[static_cast<std::size_t>(pairOfA[i])])) continue;
-            if (pairOfA[i] < last) track.orderDiffers = true;
+            if (pairOfA[i] < last) orderDiffers = true;
             last = pairOfA[i];
         }
 
@@ -116,14 +143,14 @@ private:
         for (std::size_t i = 0; i < sectorsA_.size(); ++i) {
             SectorDiff diff{SectorState::OnlyInA, sectorsA_[i], {}, seenA[sectorsA_[i].r]++, {}, false, 0, -1};
             if (pairOfA[i] >= 0 && !compare(diff, sectorsB_[static_cast<std::size_t>(pairOfA[i])])) return false;
-            track.sectors.push_back(std::move(diff));
+            sectors.push_back(std::move(diff));
         }
         for (std::size_t j = 0; j < sectorsB_.size(); ++j) {
             const int repeat = seenB[sectorsB_[j].r]++;
             if (pairOfB[j] >= 0) continue;
-            track.sectors.push_back({SectorState::OnlyInB, {}, sectorsB_[j], repeat, {}, false, 0, -1});
+            sectors.push_back({SectorState::OnlyInB, {}, sectorsB_[j], repeat, {}, false, 0, -1});
         }
-        std::stable_sort(track.sectors.begin(), track.sectors.end(), [](const SectorDiff& x, const SectorDiff& y) {
+        std::stable_sort(sectors.begin(), sectors.end(), [](const SectorDiff& x, const SectorDiff& y) {
             return std::make_tuple(keyOf(x.shown()), x.repeat) < std::make_tuple(keyOf(y.shown()), y.repeat);
         });
         return true;
@@ -159,7 +186,10 @@ private:
     DiskImageReader& b_;
     std::vector<SectorEntry> sectorsA_, sectorsB_;
     std::vector<unsigned char> dataA_, dataB_;
+    std::vector<SectorDiff> scratch_;  // a track's sectors while disk() counts them
 };
+
+namespace {
 
 CutDiff compareCut(const CutResult& a, const CutResult& b) {
     CutDiff diff{a.cut, a.status, b.status, a.bytesRead, b.bytesRead, 0, -1};
@@ -172,8 +202,33 @@ CutDiff compareCut(const CutResult& a, const CutResult& b) {
     return diff;
 }
 
+// A file as written: its bytes read, then zeros up to its length.
+struct WrittenFile {
+    const d88fs::Bytes& read;
+    std::int64_t length;
+    unsigned char at(std::int64_t i) const {
+        return i < static_cast<std::int64_t>(read.size()) ? read[static_cast<std::size_t>(i)] : 0;
+    }
+};
+
+// Compares two files as written, byte for byte over the length both have.
+// Past the bytes either side read both are zeros, so the comparison ends
+// there: its time is that of the bytes read, not of the lengths recorded.
+void compareWritten(const WrittenFile& x, const WrittenFile& y, FileDiff& diff) {
+    const std::int64_t common = std::min(x.length, y.length);
+    const std::int64_t read = std::min<std::int64_t>(
+        common, static_cast<std::int64_t>(std::max(x.read.size(), y.read.size())));
+    for (std::int64_t i = 0; i < read; ++i) {
+        if (x.at(i) == y.at(i)) continue;
+        if (diff.firstOffset < 0) diff.firstOffset = i;
+        ++diff.differingBytes;
+    }
+    if (diff.firstOffset < 0 && x.length != y.length) diff.firstOffset = common;
+}
+
 // The files of the file systems on disk of both images that are not the
-// same, matched by the path d88cut --files writes them to.
+// same, matched by the path d88cut --files writes them to. Each pair is read
+// again as it is compared: one file's bytes of each side at a time.
 void compareFiles(DiskImageReader& a, DiskImageReader& b, int disk, std::vector<FileDiff>& out) {
     const std::optional<FileSystemCuts> filesA = cutFileSystem(a, disk);
     const std::optional<FileSystemCuts> filesB = cutFileSystem(b, disk);
@@ -183,48 +238,43 @@ void compareFiles(DiskImageReader& a, DiskImageReader& b, int disk, std::vector<
     }
     if (filesA) {
         for (const FileCut& f : filesA->files) {
+            if (a.error() || b.error()) return;
             const auto other = inB.find(f.path);
-            const auto sizeA = static_cast<std::int64_t>(f.bytes.size());
+            const std::int64_t sizeA = f.writtenLength();
             if (other == inB.end()) {
                 out.push_back({disk, f.path, FilePresence::OnlyInA, sizeA, -1, 0, -1});
                 continue;
             }
-            const std::vector<unsigned char>& x = f.bytes;
-            const std::vector<unsigned char>& y = other->second->bytes;
-            FileDiff diff{disk, f.path, FilePresence::Both, sizeA, static_cast<std::int64_t>(y.size()), 0, -1};
-            const std::size_t common = std::min(x.size(), y.size());
-            for (std::size_t i = 0; i < common; ++i) {
-                if (x[i] == y[i]) continue;
-                if (diff.firstOffset < 0) diff.firstOffset = static_cast<std::int64_t>(i);
-                ++diff.differingBytes;
-            }
-            if (diff.firstOffset < 0 && x.size() != y.size()) diff.firstOffset = static_cast<std::int64_t>(common);
+            const FileCut& g = *other->second;
+            const d88fs::Bytes x = readFileBytes(a, *filesA, f);
+            const d88fs::Bytes y = readFileBytes(b, *filesB, g);
+            FileDiff diff{disk, f.path, FilePresence::Both, sizeA, g.writtenLength(), 0, -1};
+            compareWritten({x, sizeA}, {y, diff.sizeB}, diff);
             inB.erase(other);
             if (diff.firstOffset >= 0) out.push_back(diff);
         }
     }
     if (filesB) {
         for (const FileCut& f : filesB->files) {
-            if (inB.count(f.path) != 0) {
-                out.push_back({disk, f.path, FilePresence::OnlyInB, -1, static_cast<std::int64_t>(f.bytes.size()), 0, -1});
-            }
+            if (inB.count(f.path) != 0) out.push_back({disk, f.path, FilePresence::OnlyInB, -1, f.writtenLength(), 0, -1});
         }
     }
 }
 
 }  // namespace
 
-int TrackDiff::sameSectors() const {
-    return static_cast<int>(std::count_if(sectors.begin(), sectors.end(), [](const SectorDiff& s) { return s.state == SectorState::Same; }));
-}
-
 bool TrackDiff::differs() const {
-    return presence != TrackPresence::Both ||
-           std::any_of(sectors.begin(), sectors.end(), [](const SectorDiff& s) { return s.state != SectorState::Same; });
+    int all = 0;
+    for (int n : states) all += n;
+    return presence != TrackPresence::Both || all != sameSectors();
 }
 
 bool DiskDiff::differs() const {
     return !inA || !inB || !header.empty() || std::any_of(tracks.begin(), tracks.end(), [](const TrackDiff& t) { return t.differs(); });
+}
+
+bool DiffReport::sectors(const DiskDiff& disk, const TrackDiff& track, std::vector<SectorDiff>& out) const {
+    return comparer != nullptr && comparer->sectors(disk.index, track, out);
 }
 
 bool DiffReport::differs() const {
@@ -249,7 +299,7 @@ DiffCounts countDifferences(const DiskDiff& disk) {
             ++counts.tracksInOneImage;
             continue;
         }
-        for (const SectorDiff& s : track.sectors) ++counts.sectors[static_cast<std::size_t>(s.state)];
+        for (std::size_t i = 0; i < counts.sectors.size(); ++i) counts.sectors[i] += track.states[i];
     }
     return counts;
 }
@@ -269,7 +319,7 @@ DiffCounts countDifferences(const DiffReport& report) {
 }
 
 DiffReport compareImages(DiskImageReader& a, DiskImageReader& b, const std::string& nameA, const std::string& nameB) {
-    DiffReport report{{nameA, ImageStatus::Ok, {}, a.diskCount()}, {nameB, ImageStatus::Ok, {}, b.diskCount()}, {}, {}, {}};
+    DiffReport report{{nameA, ImageStatus::Ok, {}, a.diskCount()}, {nameB, ImageStatus::Ok, {}, b.diskCount()}, {}, {}, {}, {}};
     auto failed = [&] {
         for (auto [reader, side] : {std::pair{&a, &report.a}, std::pair{&b, &report.b}}) {
             if (reader->error()) {
@@ -280,13 +330,14 @@ DiffReport compareImages(DiskImageReader& a, DiskImageReader& b, const std::stri
         report.disks.clear();
         report.cuts.clear();
         report.files.clear();
+        report.comparer.reset();
         return report;
     };
     if (a.error() || b.error()) return failed();
-    Comparer comparer(a, b);
+    report.comparer = std::make_shared<SectorComparer>(a, b);
     for (int d = 0; d < std::max(a.diskCount(), b.diskCount()); ++d) {
         DiskDiff disk{};
-        if (!comparer.disk(d, disk)) return failed();
+        if (!report.comparer->disk(d, disk)) return failed();
         report.disks.push_back(std::move(disk));
     }
     const std::vector<CutResult> cutsA = runCuts(a), cutsB = runCuts(b);
@@ -297,6 +348,6 @@ DiffReport compareImages(DiskImageReader& a, DiskImageReader& b, const std::stri
     return report;
 }
 
-DiffReport diffFailure(const DiffSide& a, const DiffSide& b) { return {a, b, {}, {}, {}}; }
+DiffReport diffFailure(const DiffSide& a, const DiffSide& b) { return {a, b, {}, {}, {}, {}}; }
 
 }  // namespace d88

@@ -1,12 +1,16 @@
 // The comparison of two images, disk by disk, decided once and rendered as
 // text, JSON or an SVG map of one disk: which header fields differ, which
-// tracks only one image has, what became of each sector, and which cuts of
-// d88cut differ. Renderers read only this, never the images.
+// tracks only one image has, how many sectors of each track came to each
+// state, and which cuts of d88cut differ. The sectors themselves are compared
+// again, a track at a time, when a view comes to them (DiffReport::sectors),
+// so that the report does not grow with images whose tracks share their
+// sectors. Renderers read only this, the sectors through it, never the images.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -56,9 +60,11 @@ struct TrackDiff {
     int index;
     TrackPresence presence;
     int sectorsA, sectorsB;
-    std::vector<SectorDiff> sectors;  // every sector of either side, by ID, then file order
-    bool orderDiffers;                // sectors both hold are stored in another order: not a difference
-    int sameSectors() const;
+    // Every sector of either side by its state, in kSectorStates' order: a
+    // track in one image only has them all in one image only.
+    std::array<int, std::size(kSectorStates)> states;
+    bool orderDiffers;  // sectors both hold are stored in another order: not a difference
+    int sameSectors() const { return states[static_cast<std::size_t>(SectorState::Same)]; }
     bool differs() const;
 };
 
@@ -107,13 +113,21 @@ struct DiffSide {
     int disks;
 };
 
+class SectorComparer;
+
 struct DiffReport {
     DiffSide a, b;
     std::vector<DiskDiff> disks;  // disk 0 to the last disk of either
     std::vector<CutDiff> cuts;    // every cut, from each image's first disk
     std::vector<FileDiff> files;  // the files that differ, disk by disk, in A's directory order then B's
+    std::shared_ptr<SectorComparer> comparer;  // over the readers compared; none unless ok()
     bool ok() const { return a.status == ImageStatus::Ok && b.status == ImageStatus::Ok; }
     bool differs() const;
+    // The sectors of one of disk's tracks, every sector of either side by ID,
+    // then file order, compared again from the images: the same as the first
+    // time, and out holds no more than one track. False when an image cannot
+    // be read again: its reader's error() says why.
+    bool sectors(const DiskDiff& disk, const TrackDiff& track, std::vector<SectorDiff>& out) const;
 };
 
 // The differences counted: d88diff's closing line over the whole report,
@@ -134,7 +148,8 @@ DiffCounts countDifferences(const DiskDiff& disk);
 // Every disk's, and the cuts and files.
 DiffCounts countDifferences(const DiffReport& report);
 
-// Compares the images the two readers read.
+// Compares the images the two readers read. The report reads them again for
+// the sectors of a track, so both readers and their sources must outlive it.
 DiffReport compareImages(DiskImageReader& a, DiskImageReader& b, const std::string& nameA, const std::string& nameB);
 
 // The report of a comparison that could not be made: side A or B, or both,

@@ -1,7 +1,8 @@
 // The hashes an image report carries: of the image file, of each disk as a
-// standalone one-disk file would hold it, of each cut's file and each file of
-// a disk's file system, and each disk's content digest. Computed once, into
-// the report, by addHashes (ReportHashes.h); the renderings only show them.
+// standalone one-disk file would hold it, of each cut's file and each whole
+// file of a disk's file system, and each disk's content digest. Computed
+// once, into the report, by addHashes (ReportHashes.h); the renderings only
+// show them.
 #pragma once
 
 #include <array>
@@ -20,7 +21,9 @@ struct DiskHashes {
     // The same bytes with the write-protect byte 0, when asked for and the
     // byte is not 0.
     std::optional<HashSet> writeProtectCleared;
-    std::vector<HashSet> files;  // of the files of its file system, as they are written
+    // Of the files of its file system, as they are written; none for a short
+    // one, so that nothing is hashed over the zeros that fill it.
+    std::vector<std::optional<HashSet>> files;
 };
 
 struct ImageHashes {

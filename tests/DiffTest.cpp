@@ -8,12 +8,20 @@
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
+#include "DiffJson.h"
 #include "DiffMapJson.h"
+#include "DiffMapSvg.h"
 #include "DiffReport.h"
+#include "DiffText.h"
 #include "FailingSource.h"
 #include "FsImageBuilder.h"
 #include "ImageBuilder.h"
@@ -210,6 +218,139 @@ TEST_F(DiffTest, TheJsonGivesEachDifferenceWithItsPlace) {
     EXPECT_TRUE(parsed["cuts"].empty());
 }
 
+// The document's keys in the order the README lists them, written compact:
+// every kind of object, each kind met at least once, and the bytes the
+// program streams are those the page's copy in memory holds.
+TEST_F(DiffTest, TheJsonKeepsItsKeyOrderAndItsBytes) {
+    using d88test::Bytes;
+    auto n88 = [](bool edited) {
+        d88test::N88Disk disk;
+        Bytes one(256 * 3, 0x11);
+        if (edited) one[10] = 0x12;
+        disk.add(d88test::field(Bytes{'O', 'N', 'E'}, 6), d88test::field(Bytes{}, 3), 0x00, one);
+        return disk.build();
+    };
+    DiskSpec edited = standardDisk();
+    edited.name = {'O', 'T', 'H', 'E', 'R'};
+    edited.tracks.erase(20);
+    sector(edited, 5, 3).data[1] ^= 0xFF;  // PROG reads it
+    sector(edited, 11, 5).status = 0x10;
+    auto& twelve = edited.tracks[12].sectors;
+    twelve.erase(twelve.begin() + 8);
+    const std::vector<DiskSpec> first = {standardDisk(), n88(false)}, second = {edited, n88(true), standardDisk("THREE")};
+    write(first, second);
+    const d88test::Result result = diff({"--json", a(), b()});
+    ASSERT_EQ(result.status, 1) << result.err;
+
+    using Keys = std::vector<std::string>;
+    const std::map<std::string, Keys> expected = {
+        {"document", {"format_version", "program", "version", "a", "b", "differs", "disks", "cuts", "files"}},
+        {"side", {"path", "status", "disks"}},
+        {"bytes", {"hex", "text"}},
+        {"disk", {"index", "in_a", "in_b", "differs", "header", "tracks"}},
+        {"header field", {"field", "a", "b"}},
+        {"track", {"index", "presence", "sectors_a", "sectors_b", "order_differs", "same_sectors", "sectors"}},
+        {"sector", {"state", "a", "b", "fields", "data"}},
+        {"sector header", {"c", "h", "r", "n", "density", "deleted", "status", "data_size", "data_offset"}},
+        {"sector field", {"field", "a", "b"}},
+        {"data", {"differing_bytes", "first_offset"}},
+        {"cut", {"name", "a", "b", "differing_bytes", "first_offset"}},
+        {"cut side", {"outcome", "bytes_read"}},
+        {"file", {"disk", "output_name", "state", "size_a", "size_b", "differing_bytes", "first_offset"}},
+    };
+    std::map<std::string, std::set<Keys>> met;
+    auto note = [&](const std::string& kind, const nlohmann::ordered_json& object) {
+        ASSERT_TRUE(object.is_object()) << kind;
+        Keys keys;
+        for (const auto& item : object.items()) keys.push_back(item.key());
+        met[kind].insert(keys);
+    };
+    const nlohmann::ordered_json doc = nlohmann::ordered_json::parse(result.out);
+    note("document", doc);
+    for (const char* side : {"a", "b"}) {
+        note("side", doc[side]);
+        note("bytes", doc[side]["path"]);
+    }
+    for (const auto& disk : doc["disks"]) {
+        if (!disk["in_a"] || !disk["in_b"]) continue;
+        note("disk", disk);
+        for (const auto& field : disk["header"]) {
+            note("header field", field);
+            if (field["field"] == "name") note("bytes", field["a"]);
+        }
+        for (const auto& track : disk["tracks"]) {
+            note("track", track);
+            for (const auto& s : track["sectors"]) {
+                note("sector", s);
+                for (const char* side : {"a", "b"}) {
+                    if (!s[side].is_null()) note("sector header", s[side]);
+                }
+                for (const auto& field : s["fields"]) note("sector field", field);
+                if (!s["data"].is_null()) note("data", s["data"]);
+            }
+        }
+    }
+    for (const auto& cut : doc["cuts"]) {
+        note("cut", cut);
+        for (const char* side : {"a", "b"}) note("cut side", cut[side]);
+    }
+    for (const auto& file : doc["files"]) note("file", file);
+    for (const auto& [kind, keys] : expected) {
+        SCOPED_TRACE(kind);
+        EXPECT_EQ(met[kind], std::set<Keys>{keys});
+    }
+    EXPECT_EQ(doc.dump() + "\n", result.out) << "compact, one line";
+
+    const d88test::Bytes imageA = d88test::buildImage(first), imageB = d88test::buildImage(second);
+    d88::MemorySource sourceA(imageA.data(), imageA.size()), sourceB(imageB.data(), imageB.size());
+    d88::DiskImageReader readerA(sourceA), readerB(sourceB);
+    const d88::DiffReport report = d88::compareImages(readerA, readerB, a(), b());
+    EXPECT_EQ(d88::renderDiffJson(report), result.out);
+}
+
+#ifndef _WIN32
+// 64 disks whose 164 track entries all point at the first track's 65
+// sectors of 256 bytes filled with fill: 1.2 MB that compare as 682,240
+// sectors.
+std::vector<DiskSpec> amplifyingDisks(unsigned char fill) {
+    DiskSpec disk;
+    disk.name = {'A', 'M', 'P', 'L'};
+    for (int r = 1; r <= 65; ++r) disk.tracks[0].sectors.push_back({0, 0, static_cast<unsigned char>(r), 1, {}, {}, d88test::Bytes(256, fill)});
+    for (int t = 1; t < 164; ++t) disk.trackEntryOverride[t] = 688;
+    return std::vector<DiskSpec>(64, disk);
+}
+#endif
+
+// Every sector of the pair differs: the JSON is about 200 MB and the text
+// 53 MB, which the program writes as it compares, a track's sectors at a
+// time, in a few MB. Peak memory is the largest child's; sanitizers and
+// Windows measure otherwise.
+TEST_F(DiffTest, AnAmplifyingPairIsComparedInBoundedMemory) {
+#if defined(_WIN32) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "peak memory is measured natively only";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+    GTEST_SKIP() << "peak memory is measured natively only";
+#endif
+#endif
+#ifndef _WIN32
+    write(amplifyingDisks(0x00), amplifyingDisks(0xFF));
+    constexpr long kBoundKb = 48 * 1024;
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--json", a(), b()}, {a(), b()}, {"--map", "diff.svg", a(), b()}}) {
+        SCOPED_TRACE(args.front());
+        const d88test::Result result = d88test::runProgram(d88test::programPath(D88DIFF_PATH), args, dir.path(), dir, ">/dev/null");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "");
+        rusage usage{};
+        ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+        EXPECT_LT(usage.ru_maxrss, kBoundKb) << "peak KB of the largest child so far";
+    }
+    EXPECT_NE(d88test::fileText(dir.file("diff.svg")).find("<title>track 163: sector 0/0/1/1: data differs: 256 bytes, first at offset 0</title>"),
+              std::string::npos);
+#endif
+}
+
 TEST_F(DiffTest, IdenticalImagesSayNothingAndTroubleGivesTwo) {
     write({standardDisk()}, {standardDisk()});
     const d88test::Result same = diff({a(), b()});
@@ -315,7 +456,7 @@ TEST(DiffMapJson, HoldsEverySectorOfTheTracksBothHaveWithItsState) {
     d88::MemorySource sourceA(imageA.data(), imageA.size()), sourceB(imageB.data(), imageB.size());
     d88::DiskImageReader a(sourceA), b(sourceB);
     const d88::DiffReport report = d88::compareImages(a, b, "a.d88", "b.d88");
-    const json map = json::parse(d88::renderDiffMapJson(report, 0));
+    const json map = json::parse(d88::renderDiffMapJson(report, 0).value());
 
     std::vector<std::string> codes;
     for (const json& state : map["states"]) codes.push_back(state["code"]);
@@ -362,7 +503,7 @@ TEST(DiffMapJson, HoldsEverySectorOfTheTracksBothHaveWithItsState) {
     EXPECT_EQ(map["counts"], json::array({79 * 16 - 2, 1, 1, 0, 0}));
     EXPECT_EQ(map["legend"]["states"], json::array({"same", "data_differs", "id_or_flags_differ", "only_in_a"}));
 
-    const json second = json::parse(d88::renderDiffMapJson(report, 1));
+    const json second = json::parse(d88::renderDiffMapJson(report, 1).value());
     EXPECT_EQ(second["in_a"], false);
     EXPECT_EQ(second["in_b"], true);
     EXPECT_TRUE(second["rows"].empty());
@@ -379,6 +520,43 @@ TEST(DiffReport, AnImageThatCannotBeReadStopsTheComparison) {
     EXPECT_EQ(report.b.status, d88::ImageStatus::CannotRead);
     EXPECT_EQ(report.b.error, std::errc::io_error);
     EXPECT_TRUE(report.disks.empty());
+}
+
+// The sectors are compared again when a view comes to them: an image that
+// cannot be read then stops each view, which never shows the sectors as
+// missing or the same.
+TEST(DiffReport, AnImageThatCannotBeReadAgainStopsEveryView) {
+    std::vector<DiskSpec> edited = {standardDisk()};
+    sector(edited[0], 10, 3).data[17] ^= 0xFF;
+    const d88test::Bytes imageA = d88test::buildImage({standardDisk()}), imageB = d88test::buildImage(edited);
+    d88::MemorySource good(imageA.data(), imageA.size());
+    d88test::FailingSource bad(imageB, static_cast<std::int64_t>(imageB.size()) + 1);
+    d88::DiskImageReader a(good), b(bad);
+    const d88::DiffReport report = d88::compareImages(a, b, "a.d88", "b.d88");
+    ASSERT_TRUE(report.ok());
+    ASSERT_TRUE(report.differs());
+    bad.failFrom(0);
+
+    const d88test::TempDir dir;
+    auto streamed = [&](bool (*write)(std::FILE*, const d88::DiffReport&)) {
+        std::FILE* out = std::fopen(dir.file("out").c_str(), "wb");
+        if (out == nullptr) throw std::runtime_error("cannot write " + dir.file("out"));
+        const bool whole = write(out, report);
+        std::fclose(out);
+        return whole;
+    };
+    const std::vector<std::pair<const char*, std::function<bool()>>> views = {
+        {"text", [&] { return streamed(d88::writeDiffText); }},
+        {"JSON", [&] { return streamed(d88::writeDiffJson); }},
+        {"JSON in memory", [&] { return d88::renderDiffJson(report).has_value(); }},
+        {"SVG map", [&] { return d88::renderDiffMap(report, 0).has_value(); }},
+        {"map JSON", [&] { return d88::renderDiffMapJson(report, 0).has_value(); }},
+    };
+    for (const auto& [what, view] : views) {
+        SCOPED_TRACE(what);
+        EXPECT_FALSE(view());
+        EXPECT_EQ(b.error(), std::errc::io_error);
+    }
 }
 
 }  // namespace

@@ -81,12 +81,12 @@ TEST(DirectorySink, DeepTreesLandWholeWithFewDirectoriesOpen) {
         }
         for (std::size_t i = 0; i < files.size(); ++i) {
             const Bytes bytes(i + 1, static_cast<unsigned char>(i));
-            ASSERT_TRUE(sink.write(files[i].c_str(), bytes.data(), bytes.size(), reason)) << files[i] << ": " << reason;
+            ASSERT_TRUE(sink.write(files[i].c_str(), bytes.data(), bytes.size(), 0, reason)) << files[i] << ": " << reason;
             most = std::max(most, openDescriptors());
         }
         // Writing a file again goes through a temporary beside it.
         const Bytes again(3, 0xEE);
-        ASSERT_TRUE(sink.write(files.front().c_str(), again.data(), again.size(), reason)) << reason;
+        ASSERT_TRUE(sink.write(files.front().c_str(), again.data(), again.size(), 0, reason)) << reason;
         EXPECT_TRUE(d88test::sameBytes(d88test::readFile(files.front()), again));
     }
     // The nearest levels, the spaced ones, the one being opened.
@@ -115,7 +115,7 @@ TEST(DirectorySink, NamesOutsideTheCurrentDirectoryAreRefused) {
     for (const char* name : {"", "/abs", "A//B", "A/./B", "A/../B", "..", "A/"}) {
         SCOPED_TRACE(name);
         std::string reason;
-        EXPECT_FALSE(sink.write(name, bytes.data(), bytes.size(), reason));
+        EXPECT_FALSE(sink.write(name, bytes.data(), bytes.size(), 0, reason));
         EXPECT_EQ(reason, "not a name below the current directory");
         reason.clear();
         EXPECT_FALSE(sink.makeDirectory(name, reason));

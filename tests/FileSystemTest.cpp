@@ -271,6 +271,97 @@ TEST(HuBasic, ListsAndReadsEveryFile) {
     }
 }
 
+// Each geometry found by its FAT, listed and read, chains crossing cluster
+// 128 on 2DD and 2HD (the high bits in the FAT's byte 0x80 + (n & 0x7F)),
+// with the FAT and directory where the builder put them.
+struct HuCase {
+    const char* label;
+    d88test::HuForm form;
+    int cylinders, sectorsPerTrack;
+    std::vector<int> scattered;  // a file's clusters, out of order
+};
+
+TEST(HuBasic, EachGeometryIsFoundListedAndRead) {
+    const HuCase cases[] = {
+        {"2D", d88test::HuForm::TwoD, 40, 16, {79, 5, 40}},
+        {"2DD", d88test::HuForm::TwoDD, 80, 16, {127, 128, 159, 3}},
+        {"2HD", d88test::HuForm::TwoHD, 77, 26, {249, 130, 127, 4, 200}},
+    };
+    for (const HuCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        d88test::HuDisk disk(c.form);
+        disk.add(text("FIRST"), text("BIN"), 0x01, pattern(300, 60), 0xC000, 0xC003);
+        const int spread = disk.add(text("SPREAD"), text("BIN"), 0x01,
+                                    pattern(4096 * (c.scattered.size() - 1) + 700, 61), 0, 0, c.scattered);
+        Bytes note = text("10 PRINT\r\n");
+        note.push_back(0x1A);
+        disk.add(text("NOTE"), text("ASC"), 0x04, note);
+        for (bool scrambled : {false, true}) {
+            SCOPED_TRACE(scrambled ? "sectors stored out of order" : "sectors in order");
+            const d88test::DiskSpec built = arranged(disk.build(), scrambled);
+            Mounted m(built);
+            const d88fs::Listing listing = d88fs::listFiles(m.reader());
+            ASSERT_STREQ(d88fs::formatCode(listing.format), "hu_basic");
+            EXPECT_EQ(listing.status, d88fs::ListStatus::Whole);
+            EXPECT_EQ(listing.geometry.cylinders, c.cylinders);
+            EXPECT_EQ(listing.geometry.sectorsPerTrack, c.sectorsPerTrack);
+            EXPECT_EQ(listing.clusterCount, disk.clusterCount());
+            EXPECT_EQ(listing.clusterSize, 4096);
+            int used = disk.systemClusters();
+            ASSERT_EQ(listing.entries.size(), disk.files().size());
+            for (std::size_t i = 0; i < disk.files().size(); ++i) {
+                const d88test::PlacedFile& placed = disk.files()[i];
+                SCOPED_TRACE(std::string(placed.name.begin(), placed.name.end()));
+                EXPECT_EQ(listing.entries[i].clusters, placed.clusters);
+                EXPECT_EQ(listing.entries[i].chainEnd, ChainEnd::EndCode);
+                const d88fs::FileData data = d88fs::readFile(m.reader(), listing, i);
+                EXPECT_EQ(data.status, FileStatus::Whole);
+                EXPECT_TRUE(d88test::sameBytes(data.bytes, placed.expected));
+                used += static_cast<int>(placed.clusters.size());
+            }
+            EXPECT_EQ(listing.entries[static_cast<std::size_t>(spread)].lastClusterSectors, 3);
+            EXPECT_EQ(listing.clustersUsed, used);
+            EXPECT_EQ(listing.clustersFree, disk.clusterCount() - used);
+
+            std::vector<int> fatSectors, directorySectors;
+            for (int f = 0; f < disk.fatSectors(); ++f) fatSectors.push_back(disk.fatSector() + f);
+            for (int d = 0; d < 16; ++d) directorySectors.push_back(disk.directorySector() + d);
+            auto area = [&](d88fs::AreaKind kind) {
+                for (const d88fs::SystemArea& a : listing.areas) {
+                    if (a.kind == kind) return listed(a.sectors);
+                }
+                return std::vector<d88::SectorAddress>{};
+            };
+            EXPECT_EQ(area(d88fs::AreaKind::Fat), addresses(disk.disk, fatSectors));
+            EXPECT_EQ(area(d88fs::AreaKind::Directory), addresses(disk.disk, directorySectors));
+        }
+    }
+}
+
+// A disk of one geometry whose FAT lacks the other's markers is not taken
+// for it: a 2DD disk's second FAT sector must mark clusters 160 on, and a
+// 2D disk read as 2D, whatever its bytes 0x80 on (the builder fills them
+// 0x8F), has no high bits.
+TEST(HuBasic, TheGeometryFollowsTheFatsMarkers) {
+    d88test::HuDisk twoDD(d88test::HuForm::TwoDD);
+    twoDD.add(text("A"), text("BIN"), 0x01, pattern(100, 62));
+    twoDD.setFat(160, 0x00);  // a cluster past the disk, marked free
+    {
+        Mounted m(twoDD.build());
+        const d88fs::Listing listing = d88fs::listFiles(m.reader());
+        ASSERT_STREQ(d88fs::formatCode(listing.format), "hu_basic");
+        EXPECT_EQ(listing.clusterCount, 80);  // taken for the 2D disk its first FAT sector could be
+    }
+    d88test::HuDisk twoD;
+    twoD.add(text("A"), text("BIN"), 0x01, pattern(5000, 63));
+    Mounted m(twoD.build());
+    const d88fs::Listing listing = d88fs::listFiles(m.reader());
+    ASSERT_STREQ(d88fs::formatCode(listing.format), "hu_basic");
+    EXPECT_EQ(listing.clusterCount, 80);
+    ASSERT_EQ(listing.entries.size(), 1u);
+    EXPECT_EQ(listing.entries[0].clusters, twoD.files()[0].clusters);
+}
+
 // The start cluster is byte 0x1D << 14 | byte 0x1F << 7 | (byte 0x1E & 0x7F):
 // the high bit of byte 0x1E is not part of it, and byte 0x1F counts in
 // 128s, so a value of 128 and up lies past the 2D disk's 80 clusters.
@@ -1115,6 +1206,20 @@ LinkDisk huLinkDisk(int cluster, int code) {
     return {d.disk, d.files()};
 }
 
+// code: the low byte, and the high bits' byte << 8.
+LinkDisk huWideLinkDisk(d88test::HuForm form, int cluster, int code) {
+    d88test::HuDisk d(form);
+    d.add(text("THREE"), text("BIN"), 0x01, pattern(4096 * 3, 85), 0, 0, {140, 3, 141});
+    d.add(text("TEXT"), text(""), 0x04, text("10 END\r\n\x1A"), 0, 0, {129});
+    if (code >= 0) {
+        d.setFat(cluster, static_cast<unsigned char>(code & 0xFF));
+        d.setHigh(cluster, static_cast<unsigned char>(code >> 8));
+    }
+    return {d.disk, d.files()};
+}
+LinkDisk hu2ddLinkDisk(int cluster, int code) { return huWideLinkDisk(d88test::HuForm::TwoDD, cluster, code); }
+LinkDisk hu2hdLinkDisk(int cluster, int code) { return huWideLinkDisk(d88test::HuForm::TwoHD, cluster, code); }
+
 struct LinkCase {
     const char* label;
     LinkDisk (*make)(int cluster, int code);
@@ -1144,6 +1249,11 @@ TEST(Links, WrittenBackAsReadOrAsChanged) {
         {"N88-BASIC", n88LinkDisk, 1, {LinkKind::Free, 0}, 0xFF},
         {"N88-BASIC: an end code", n88LinkDisk, 3, {LinkKind::End, 5}, 0xC5},
         {"Hu-BASIC", huLinkDisk, 3, {LinkKind::End, 5}, 0x84},
+        {"Hu-BASIC 2DD: a link past 127, its high bits 128 bytes on", hu2ddLinkDisk, 3, {LinkKind::Next, 150},
+         0x0100 | (150 & 0x7F)},
+        {"Hu-BASIC 2DD: a link below 128 clears the high bits", hu2ddLinkDisk, 140, {LinkKind::Next, 5}, 5},
+        {"Hu-BASIC 2HD: an end code past cluster 127", hu2hdLinkDisk, 141, {LinkKind::End, 16}, 0x8F},
+        {"Hu-BASIC 2HD: a cluster freed", hu2hdLinkDisk, 129, {LinkKind::Free, 0}, 0x00},
     };
     for (const LinkCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -1229,6 +1339,8 @@ TEST(OutputName, Rules) {
         {field("COM0", 8), field("", 3), "fat12", "COM0"},
         {field("CONX", 8), field("", 3), "fat12", "CONX"},
         {field("LPT", 8), field("", 3), "fat12", "LPT"},
+        {field("CONIN$", 8), field("", 3), "fat12", "_CONIN$"},
+        {field("conout$", 13), field("BAS", 3), "hu_basic", "_conout$.BAS"},
         // Nothing left: "_".
         {field("", 8), field("", 3), "fat12", "_"},
         {field("", 6), field("BAS", 3), "n88_basic", ".BAS"},
@@ -1258,13 +1370,61 @@ TEST(OutputName, DistinctWithinADirectory) {
         {{"NOEXT", "noext"}, {"NOEXT", "noext~2"}},
         {{".BAS", ".bas"}, {".BAS", ".bas~2"}},
         {{"A.B.C", "a.b.c"}, {"A.B.C", "a.b~2.c"}},
-        // Full-width Latin capitals and small letters are one name on Windows.
-        {{"\xEF\xBC\xA1", "\xEF\xBD\x81"}, {"\xEF\xBC\xA1", "\xEF\xBD\x81~2"}},
         {{"ONE", "TWO"}, {"ONE", "TWO"}},
     };
     for (const auto& [names, expected] : cases) {
         SCOPED_TRACE(expected.back());
         EXPECT_EQ(d88fs::distinctNames(names), expected);
+    }
+}
+
+// Names one to a case-insensitive file system, in any script, and names that
+// only look alike: Unicode's simple folding, neither its full nor its Turkic
+// one. The second name of each pair as it is given out after the first.
+TEST(OutputName, FoldedAsUnicodeFoldsCase) {
+    struct Pair {
+        const char* what;
+        std::string first, second, given;
+    };
+    const Pair cases[] = {
+        {"full-width Latin", "\xEF\xBC\xA1", "\xEF\xBD\x81", "\xEF\xBD\x81~2"},
+        {"Greek alpha", "\xCE\x91.TXT", "\xCE\xB1.txt", "\xCE\xB1~2.txt"},
+        {"Greek final sigma", "\xCE\xA3", "\xCF\x82", "\xCF\x82~2"},
+        {"Cyrillic a", "\xD0\x90", "\xD0\xB0", "\xD0\xB0~2"},
+        {"Latin with an acute", "\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9~2"},
+        {"Cherokee, whose small letters fold to the capitals", "\xE1\x8E\xA0", "\xEA\xAD\xB0", "\xEA\xAD\xB0~2"},
+        {"capital sharp s (status S)", "\xE1\xBA\x9E", "\xC3\x9F", "\xC3\x9F~2"},
+        {"Kelvin sign", "\xE2\x84\xAA", "k", "k~2"},
+        {"Deseret, past the BMP", "\xF0\x90\x90\x80", "\xF0\x90\x90\xA8", "\xF0\x90\x90\xA8~2"},
+        {"sharp s is not ss (status F)", "\xC3\x9F", "ss", "ss"},
+        {"I is not dotless i (status T)", "I", "\xC4\xB1", "\xC4\xB1"},
+        {"capital I with a dot is not i", "\xC4\xB0", "i", "i"},
+        {"e is not e with an acute", "e", "\xC3\xA9", "\xC3\xA9"},
+        {"half-width and full-width katakana", "\xEF\xBD\xB1", "\xE3\x82\xA2", "\xE3\x82\xA2"},
+    };
+    for (const Pair& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(d88fs::distinctNames({c.first, c.second}), (std::vector<std::string>{c.first, c.given}));
+    }
+}
+
+// Device names, the console's and the ports with a superscript digit too,
+// in any ASCII case, with or without an extension.
+TEST(OutputName, DeviceNames) {
+    const std::pair<std::string, bool> cases[] = {
+        {"CON", true}, {"conin$", true}, {"CONOUT$.TXT", true}, {"ConIn$.", true},
+        {"COM1", true}, {"lpt9.bas", true},
+        {"COM\xC2\xB9", true}, {"com\xC2\xB2.txt", true}, {"LPT\xC2\xB3", true}, {"Lpt\xC2\xB9.X", true},
+        {"COM0", false}, {"COM10", false}, {"CONIN", false}, {"CONIN$$", false}, {"CONOUT", false},
+        // Superscript four and subscript one are no ports; nor is a
+        // full-width CON.
+        {"COM\xE2\x81\xB4", false}, {"LPT\xE2\x82\x81", false}, {"COM\xC2\xB9\xC2\xB9", false},
+        {"\xEF\xBC\xA3\xEF\xBC\xAF\xEF\xBC\xAE", false},
+        {"XCONIN$", false}, {"COM", false},
+    };
+    for (const auto& [name, device] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(d88fs::deviceName(name), device);
     }
 }
 

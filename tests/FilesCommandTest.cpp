@@ -92,7 +92,7 @@ std::string announced(const std::vector<std::string>& paths) {
 }
 
 // One disk of each file system, with names that need escapes, names that
-// fold to one lower case, katakana, a Shift_JIS name and subdirectories.
+// fold alike (Latin, Greek, Cyrillic), katakana, a Shift_JIS name and subdirectories.
 TEST_F(FilesTest, WritesEveryFileOfEachFileSystem) {
     struct Case {
         const char* what;
@@ -112,6 +112,12 @@ TEST_F(FilesTest, WritesEveryFileOfEachFileSystem) {
              add(-1, Bytes{0x83, 0x66, 0x81, 0x5B, 0x83, 0x5E}, "DAT", pattern(3000, 1), u8"\u30C7\u30FC\u30BF.DAT");
              add(-1, text("read"), "ME", pattern(10, 2), "read.ME");
              add(-1, text("READ"), "ME", pattern(11, 3), "READ~2.ME");
+             // Greek and Cyrillic capitals and small letters, one name to
+             // Windows' file systems: Shift_JIS for U+0391, U+03B1, U+0410, U+0430.
+             add(-1, Bytes{0x83, 0x9F}, "TXT", pattern(12, 13), "\xCE\x91.TXT");
+             add(-1, Bytes{0x83, 0xBF}, "TXT", pattern(13, 14), "\xCE\xB1~2.TXT");
+             add(-1, Bytes{0x84, 0x40}, "", pattern(14, 15), "\xD0\x90");
+             add(-1, Bytes{0x84, 0x70}, "", pattern(15, 16), "\xD0\xB0~2");
              const int save = disk.addDirectory(-1, field("SAVE", 8));
              add(save, text("SLOT1"), "SAV", pattern(2500, 4), "SAVE/SLOT1.SAV");
              const int deep = disk.addDirectory(save, field("OLD", 8));

@@ -196,24 +196,54 @@ void putHuStartCluster(Bytes& sector, std::size_t entry, unsigned cluster) {
 }
 }  // namespace
 
-HuDisk::HuDisk() : disk(FsGeometry{40, 2, 16, 256}, 0x00) {
-    Bytes& fat = disk.sector(kFatSector);
-    std::fill(fat.begin(), fat.end(), 0x8F);  // past the last cluster: not to be used
-    std::fill(fat.begin(), fat.begin() + kClusterCount, 0x00);
-    fat[0] = 0x01;
-    fat[1] = 0x8F;
+HuDisk::HuDisk(HuForm form)
+    : disk(form == HuForm::TwoD    ? FsGeometry{40, 2, 16, 256}
+           : form == HuForm::TwoDD ? FsGeometry{80, 2, 16, 256}
+                                   : FsGeometry{77, 2, 26, 256},
+           0x00),
+      form_(form) {
+    switch (form) {
+        case HuForm::TwoD:
+            clusterCount_ = 80, fatSector_ = 14, fatSectors_ = 1, directorySector_ = 16, systemClusters_ = 2;
+            break;
+        case HuForm::TwoDD:
+            clusterCount_ = 160, fatSector_ = 14, fatSectors_ = 2, directorySector_ = 16, systemClusters_ = 2;
+            break;
+        case HuForm::TwoHD:
+            clusterCount_ = 250, fatSector_ = 28, fatSectors_ = 2, directorySector_ = 32, systemClusters_ = 3;
+            break;
+    }
+    if (form == HuForm::TwoD) {
+        Bytes& fat = disk.sector(kFatSector);
+        std::fill(fat.begin(), fat.end(), 0x8F);  // past the last cluster: not to be used
+        std::fill(fat.begin(), fat.begin() + kClusterCount, 0x00);
+    } else {
+        // Low bytes 0 to 127 of each sector, high bits from 128; the clusters
+        // past the disk's marked used up to the 256 entries of two sectors.
+        for (int c = clusterCount_; c < 256; ++c) setFat(c, 0x8F);
+    }
+    setFat(0, 0x01);
+    for (int c = 1; c < systemClusters_; ++c) setFat(c, 0x8F);
 }
 
-void HuDisk::setFat(int cluster, unsigned char value) { disk.sector(kFatSector)[static_cast<std::size_t>(cluster)] = value; }
-unsigned char HuDisk::fat(int cluster) const { return disk.sector(kFatSector)[static_cast<std::size_t>(cluster)]; }
+void HuDisk::setFat(int cluster, unsigned char value) {
+    fatSectorOf(cluster)[static_cast<std::size_t>(cluster % 128)] = value;
+}
+unsigned char HuDisk::fat(int cluster) const { return fatSectorOf(cluster)[static_cast<std::size_t>(cluster % 128)]; }
+void HuDisk::setHigh(int cluster, unsigned char value) {
+    if (form_ == HuForm::TwoD) throw std::logic_error("2D has no high bits");
+    fatSectorOf(cluster)[static_cast<std::size_t>(128 + cluster % 128)] = value;
+}
 
 int HuDisk::add(const Bytes& name, const Bytes& extension, unsigned char mode, const Bytes& content, unsigned load,
                 unsigned exec, std::vector<int> clusters, int sizeField) {
     const std::vector<Bytes> sectors = sectorsOf(content, 256, 0x00);
     const std::size_t need = (sectors.size() + 15) / 16;
     if (clusters.empty()) {
-        for (int c = 2; c < kClusterCount && clusters.size() < need; ++c) {
-            if (fat(c) == 0x00) clusters.push_back(c);
+        for (int c = systemClusters_; c < clusterCount_ && clusters.size() < need; ++c) {
+            if (fat(c) == 0x00 && (form_ == HuForm::TwoD || fatSectorOf(c)[static_cast<std::size_t>(128 + c % 128)] == 0)) {
+                clusters.push_back(c);
+            }
         }
     }
     if (clusters.size() != need) throw std::invalid_argument("cluster list does not fit the content");
@@ -226,7 +256,15 @@ int HuDisk::add(const Bytes& name, const Bytes& extension, unsigned char mode, c
         disk.sector(clusterSector(clusters[i / 16]) + static_cast<int>(i % 16)) = sectors[i];
         stored.insert(stored.end(), sectors[i].begin(), sectors[i].end());
     }
-    for (std::size_t i = 0; i + 1 < clusters.size(); ++i) setFat(clusters[i], static_cast<unsigned char>(clusters[i + 1]));
+    for (std::size_t i = 0; i + 1 < clusters.size(); ++i) {
+        const int next = clusters[i + 1];
+        if (form_ == HuForm::TwoD) {
+            setFat(clusters[i], static_cast<unsigned char>(next));
+        } else {
+            setFat(clusters[i], static_cast<unsigned char>(next & 0x7F));
+            setHigh(clusters[i], static_cast<unsigned char>(next >> 7));
+        }
+    }
     const std::size_t lastUsed = sectors.size() - (need - 1) * 16;
     setFat(clusters.back(), static_cast<unsigned char>(0x80 + lastUsed - 1));
 
@@ -236,7 +274,7 @@ int HuDisk::add(const Bytes& name, const Bytes& extension, unsigned char mode, c
     } else {
         placed.expected = content;
     }
-    placed.entry = EntryPlace{kDirectorySector + entries_ / 8, static_cast<std::size_t>(entries_ % 8) * 32};
+    placed.entry = EntryPlace{directorySector_ + entries_ / 8, static_cast<std::size_t>(entries_ % 8) * 32};
     if (entries_ >= 16 * 8) throw std::runtime_error("Hu-BASIC directory full");
     ++entries_;
     Bytes& s = disk.sector(placed.entry.logical);
@@ -303,6 +341,16 @@ FatDisk::FatDisk(FatForm form) : disk(fatGeometry(form), 0xF6) {
     putLe32(boot, 0x1C, 0);
     putLe32(boot, 0x20, 0);
     for (int s = rootStart_; s < dataStart_; ++s) std::fill(disk.sector(s).begin(), disk.sector(s).end(), 0);
+}
+
+void FatDisk::addExtendedBootRecord() {
+    Bytes& boot = disk.sector(0);
+    boot[0x24] = 0x00;  // drive number
+    boot[0x26] = 0x29;  // the three fields below are there
+    putLe32(boot, 0x27, 0x12345678);
+    const std::string label = "NO NAME    FAT12   ";
+    std::copy(label.begin(), label.end(), boot.begin() + 0x2B);
+    boot[0x1FE] = 0x55, boot[0x1FF] = 0xAA;
 }
 
 void FatDisk::setFat(int cluster, unsigned value) { fat_.at(static_cast<std::size_t>(cluster)) = value & 0xFFF; }
@@ -420,6 +468,22 @@ LogicalDisk FatDisk::withFats() const {
     out.write(1, table);
     out.write(1 + fatSectors_, table);
     return out;
+}
+
+FatDisk hollowFatDisk(int count, std::uint32_t size) {
+    FatDisk disk(FatForm::TwoHD18);
+    const int dir = disk.addDirectory(-1, field("HOLLOW", 8));
+    Bytes whole(300), head(1024);
+    for (std::size_t i = 0; i < whole.size(); ++i) whole[i] = static_cast<unsigned char>('a' + i % 26);
+    for (std::size_t i = 0; i < head.size(); ++i) head[i] = static_cast<unsigned char>(i * 7 + 1);
+    disk.addFile(dir, field("WHOLE", 8), field("TXT", 3), whole);
+    const int headFile = disk.addFile(dir, field("HEAD", 8), field("BIN", 3), head);
+    const EntryPlace at = disk.files()[static_cast<std::size_t>(headFile)].entry;
+    putLe32(disk.sectorOf(at), at.offset + 0x1C, size);
+    for (int i = 0; i < count; ++i) {
+        disk.addRawEntry(dir, fatEntry(field("F" + std::to_string(i), 8), field("BIN", 3), 0x20, 0, size, 0x5A21, 0x6000));
+    }
+    return disk;
 }
 
 }  // namespace d88test

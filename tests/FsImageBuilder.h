@@ -106,9 +106,13 @@ private:
     int entries_ = 0;
 };
 
+// Hu-BASIC's three geometries: 2D 40 x 2 x 16, 2DD 80 x 2 x 16, 2HD 77 x 2 x
+// 26, all of 256-byte sectors and clusters of 16 logical sectors.
+enum class HuForm { TwoD, TwoDD, TwoHD };
+
 class HuDisk {
 public:
-    HuDisk();
+    explicit HuDisk(HuForm form = HuForm::TwoD);
 
     // Adds a file. For an ASCII file (mode bit 2) the size field is 0 and the
     // expected bytes end before the first 0x1A of its clusters; otherwise the
@@ -117,20 +121,36 @@ public:
     int add(const Bytes& name, const Bytes& extension, unsigned char mode, const Bytes& content,
             unsigned load = 0, unsigned exec = 0, std::vector<int> clusters = {}, int sizeField = -1);
 
+    // A cluster's FAT bytes: the low byte (2D: the whole entry), and on 2DD
+    // and 2HD the byte of its high bits, 128 bytes on in its FAT sector.
     void setFat(int cluster, unsigned char value);
     unsigned char fat(int cluster) const;
+    void setHigh(int cluster, unsigned char value);
     Bytes& entryBytes(int file);
     const std::vector<PlacedFile>& files() const { return files_; }
+    // The 2D disk's numbers, which every test of 2D names.
     static constexpr int kClusterCount = 80;
     static constexpr int kFatSector = 14;
     static constexpr int kDirectorySector = 16;
     static int clusterSector(int cluster) { return cluster * 16; }
+    // This disk's.
+    int clusterCount() const { return clusterCount_; }
+    int fatSector() const { return fatSector_; }
+    int fatSectors() const { return fatSectors_; }
+    int directorySector() const { return directorySector_; }
+    int systemClusters() const { return systemClusters_; }
 
     DiskSpec build(const std::string& name = "HU") const;
 
     LogicalDisk disk;
 
 private:
+    // The FAT sector and offset of a cluster's low byte.
+    Bytes& fatSectorOf(int cluster) { return disk.sector(fatSector_ + cluster / 128); }
+    const Bytes& fatSectorOf(int cluster) const { return disk.sector(fatSector_ + cluster / 128); }
+
+    HuForm form_;
+    int clusterCount_, fatSector_, fatSectors_, directorySector_, systemClusters_;
     std::vector<PlacedFile> files_;
     int entries_ = 0;
 };
@@ -156,6 +176,11 @@ public:
     int addDirectory(int dir, const Bytes& name, const Bytes& extension = field("", 3));
     // A raw 32-byte entry in directory dir, as given.
     EntryPlace addRawEntry(int dir, const Bytes& entry);
+
+    // The extended boot record DOS 4 and later write after the BPB: boot
+    // signature 0x29, a volume serial, the label "NO NAME" and "FAT12", as
+    // fsck.fat expects of a disk it is to find nothing wrong with.
+    void addExtendedBootRecord();
 
     void setFat(int cluster, unsigned value);
     unsigned fat(int cluster) const;
@@ -184,5 +209,12 @@ private:
     int rootUsed_ = 0;
     std::vector<int> used_;  // entries used in each file's directory cluster chain, by file index
 };
+
+// A disk whose entries record sizes far past what it holds: a 1.44 MB FAT12
+// disk whose subdirectory HOLLOW holds a small whole file (WHOLE.TXT, 300
+// bytes), then one whose two clusters hold less than the size it records
+// (HEAD.BIN: its expected bytes are those two clusters), then count entries
+// (F0.BIN, F1.BIN, ...) that record size bytes and no cluster at all.
+FatDisk hollowFatDisk(int count, std::uint32_t size);
 
 }  // namespace d88test

@@ -1,8 +1,8 @@
 // Writes one image of each file system the tool reads, for the page's tests
 // and for trying d88cut --files: a PC-98 2HD FAT12 disk with a subdirectory,
 // a 1.44 MB FAT12 disk, an N88-BASIC 2D disk and a Hu-BASIC disk, each with
-// names that need escapes or fold to the same lower case. With --bench, the
-// two large disks of the file-system benchmark instead.
+// names that need escapes or fold alike. With --bench, the three large
+// disks of the file-system benchmark instead.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -29,6 +29,9 @@ Bytes fat2hd() {
     // Shift_JIS for a name in kanji, and a half-width katakana name.
     disk.addFile(-1, field(Bytes{0x83, 0x66, 0x81, 0x5B, 0x83, 0x5E}, 8), field("DAT", 3), pattern(3000, 2));
     disk.addFile(-1, field(Bytes{0xB6, 0xC5}, 8), field("TXT", 3), text("kana\r\n"));
+    // Greek capital and small alpha, one name once case folded.
+    disk.addFile(-1, field(Bytes{0x83, 0x9F}, 8), field("TXT", 3), text("capital alpha\r\n"));
+    disk.addFile(-1, field(Bytes{0x83, 0xBF}, 8), field("TXT", 3), text("small alpha\r\n"));
     const int sub = disk.addDirectory(-1, field("SAVE", 8));
     disk.addFile(sub, field("SLOT1", 8), field("SAV", 3), pattern(1500, 3));
     disk.addFile(sub, field("CON", 8), field("", 3), text("a device name\r\n"));
@@ -95,6 +98,10 @@ Bytes fatLevels(int levels) {
     return d88test::buildImage({disk.build("DEEP")});
 }
 
+// For the benchmark: 2,500 entries that each record 1.35 MB and hold no
+// cluster, the disk on which memory and time must stay bounded by the image.
+Bytes fatHollow() { return d88test::buildImage({d88test::hollowFatDisk(2500, 1350000).build("HOLLOW")}); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,6 +115,7 @@ int main(int argc, char** argv) {
         if (bench) {
             d88test::writeFile(dir + "/fat12-2hd-full.d88", fat2hdFull());
             d88test::writeFile(dir + "/fat12-2000-entries.d88", fat2000());
+            d88test::writeFile(dir + "/fat12-hollow.d88", fatHollow());
             for (const int levels : {1000, 2800}) {
                 d88test::writeFile(dir + "/fat12-" + std::to_string(levels) + "-levels.d88", fatLevels(levels));
             }

@@ -160,12 +160,20 @@ TEST(Hashes, AgreeWithTheToolsForTheFilesOfAFileSystem) {
     for (std::size_t i = 0; i < paths.size(); ++i) {
         SCOPED_TRACE(paths[i]);
         const json& hashes = files[i]["hashes"];
+        if (files[i]["outcome"] == "short") {
+            // Nothing is hashed over a short file's zero fill: it has none.
+            EXPECT_TRUE(hashes.is_null());
+            EXPECT_EQ(fs::file_size(paths[i]), files[i]["length"].get<std::uintmax_t>());
+            continue;
+        }
         EXPECT_EQ(hashes["size"].get<std::uintmax_t>(), fs::file_size(paths[i]));
         EXPECT_EQ(hashes["crc32"], tools[i].crc32);
         EXPECT_EQ(hashes["md5"], tools[i].md5);
         EXPECT_EQ(hashes["sha1"], tools[i].sha1);
     }
-    EXPECT_EQ(files[0]["hashes"]["size"], 3 * 1024);
+    EXPECT_EQ(files[0]["outcome"], "short");
+    EXPECT_EQ(files[0]["length"], 3 * 1024);
+    EXPECT_EQ(files[1]["outcome"], "whole");
 }
 
 TEST(Hashes, CrcIsTheZlibOneOfAKnownString) {

@@ -71,9 +71,8 @@ TEST_F(InfoTest, StandardImageShowsOneDiskShortTracksAndWholeCuts) {
     ASSERT_GE(all.size(), 2u);
     EXPECT_EQ(all[0], "image " + image() + ": 1 disk");
     EXPECT_EQ(linesStartingWith(result.out, "disk 0: ").at(0), "disk 0: offset 0, size 348848, media type 0x00, name \"SAMPLE\"");
-    const auto tracks = linesStartingWith(result.out, "disk 0 track ");
-    ASSERT_EQ(tracks.size(), 80u);
-    for (int t = 0; t < 80; ++t) EXPECT_EQ(tracks[static_cast<std::size_t>(t)], "disk 0 track " + std::to_string(t) + ": sectors 1-16, size code 1");
+    // 80 standard tracks in a row: one line.
+    EXPECT_EQ(linesStartingWith(result.out, "disk 0 track"), std::vector<std::string>{"disk 0 tracks 0-79: sectors 1-16, size code 1"});
     const auto cuts = linesStartingWith(result.out, "cut ");
     ASSERT_EQ(cuts.size(), 19u);
     EXPECT_EQ(cuts.front(), "cut PROG: 24320 bytes: whole");
@@ -81,7 +80,7 @@ TEST_F(InfoTest, StandardImageShowsOneDiskShortTracksAndWholeCuts) {
     for (const std::string& cut : cuts) EXPECT_NE(cut.find(": whole"), std::string::npos) << cut;
     // The hashes of the image, the disk and each cut written follow their lines.
     EXPECT_EQ(linesStartingWith(result.out, "hash ").size(), 1u + 1u + 19u);
-    EXPECT_EQ(all.size(), 2u + 80u + 19u + 21u);
+    EXPECT_EQ(all.size(), 2u + 1u + 19u + 21u);
     EXPECT_TRUE(fs::is_empty(work())) << "d88info writes no file";
 }
 

@@ -1,4 +1,4 @@
-// d88cut stopped by a signal in the middle of writing its files: held by a
+// d88cut and d88put stopped by a signal in the middle of writing: held by a
 // seccomp gate at the calls that name or rename a new file, then let go or
 // signalled there.
 #include <gtest/gtest.h>
@@ -275,6 +275,49 @@ TEST(Interrupt, ANameTakenMeanwhileIsReplacedThroughATemporary) {
         EXPECT_EQ(files.at("PROG"), prog);
         for (const auto& [name, bytes] : files) EXPECT_EQ(name.find(".d88cut-"), std::string::npos) << name;
     }
+}
+
+// d88put killed with SIGKILL while its new image is written: held at the
+// link that names the complete new bytes, or at the rename over the image,
+// the image is the old one, whole; let go, it is the new one.
+TEST(Interrupt, KilledPutLeavesTheOldImageWhole) {
+    d88test::TempDir dir;
+    const std::string image = dir.file("disk.d88");
+    const Bytes old = d88test::buildImage({d88test::FatDisk(d88test::FatForm::Pc98TwoHD).build()});
+    const std::string file = dir.file("F.BIN");
+    d88test::writeFile(file, Bytes(5000, 0x5A));
+    for (const std::vector<int>* gated : {&kLinks, &kRenames}) {
+        SCOPED_TRACE(gated == &kLinks ? "link" : "rename");
+        d88test::writeFile(image, old);
+        d88test::SyscallGate gate;
+        std::string why;
+        if (!gate.start(d88test::programPath(D88PUT_PATH), {image, file}, dir.path().string(), *gated,
+                        dir.file("out.txt"), dir.file("err.txt"), why)) {
+            GTEST_SKIP() << why;
+        }
+        ASSERT_NE(gate.waitHeld(10000), -1) << d88test::fileText(dir.file("err.txt"));
+        EXPECT_TRUE(d88test::sameBytes(d88test::readFile(image), old));
+        const int status = gate.signalAndWait(SIGKILL);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "wait status " << status;
+        EXPECT_TRUE(d88test::sameBytes(d88test::readFile(image), old));
+    }
+    // Let go at every call, the run ends with the new image in place.
+    d88test::writeFile(image, old);
+    d88test::SyscallGate gate;
+    std::string why;
+    if (!gate.start(d88test::programPath(D88PUT_PATH), {image, file}, dir.path().string(), linksAndRenames(),
+                    dir.file("out.txt"), dir.file("err.txt"), why)) {
+        GTEST_SKIP() << why;
+    }
+    while (gate.waitHeld(10000) != -1) {
+        if (!gate.proceed()) GTEST_SKIP() << "a held call cannot be let go on this system";
+    }
+    const int status = gate.signalAndWait(SIGKILL);
+    ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << d88test::fileText(dir.file("err.txt"));
+    const Bytes now = d88test::readFile(image);
+    EXPECT_EQ(now.size(), old.size());
+    EXPECT_FALSE(d88test::sameBytes(now, old));
 }
 
 // A file deep in a tree, standing there already: its new contents wait

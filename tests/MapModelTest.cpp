@@ -42,11 +42,22 @@ d88::ImageReport reportOf(const std::vector<DiskSpec>& disks) {
     return d88::reportImage(reader, "image.d88");
 }
 
-d88::DiffReport compare(const std::vector<DiskSpec>& a, const std::vector<DiskSpec>& b) {
-    const Bytes imageA = d88test::buildImage(a), imageB = d88test::buildImage(b);
-    d88::MemorySource sourceA(imageA.data(), imageA.size()), sourceB(imageB.data(), imageB.size());
-    d88::DiskImageReader readerA(sourceA), readerB(sourceB);
-    return d88::compareImages(readerA, readerB, "a.d88", "b.d88");
+// A comparison with the images it reads again for the sectors of a track.
+struct Compared {
+    Compared(const std::vector<DiskSpec>& a, const std::vector<DiskSpec>& b)
+        : imageA(d88test::buildImage(a)), imageB(d88test::buildImage(b)), sourceA(imageA.data(), imageA.size()),
+          sourceB(imageB.data(), imageB.size()), readerA(sourceA), readerB(sourceB),
+          report(d88::compareImages(readerA, readerB, "a.d88", "b.d88")) {}
+    const Bytes imageA, imageB;
+    d88::MemorySource sourceA, sourceB;
+    d88::DiskImageReader readerA, readerB;
+    const d88::DiffReport report;
+};
+
+std::optional<d88::DiffMapModel> diffMapOf(const d88::DiffReport& report, int disk) {
+    std::optional<d88::DiffMapModel> model;
+    EXPECT_TRUE(d88::buildDiffMapModel(report, disk, model));
+    return model;
 }
 
 std::string keyText(const d88::SectorKey& key) {
@@ -418,8 +429,8 @@ TEST(MapModel, DiffMapCellsHoldTheStateOfTheirSectors) {
     };
     for (const DiffCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const d88::DiffReport report = compare(c.a, c.b);
-        const std::optional<d88::DiffMapModel> built = d88::buildDiffMapModel(report, c.disk);
+        const Compared compared(c.a, c.b);
+        const std::optional<d88::DiffMapModel> built = diffMapOf(compared.report, c.disk);
         if (!gridAsExpected(built, c.columns, c.rows)) continue;
         const d88::DiffMapModel& model = *built;
         std::vector<std::pair<int, DiffRowKind>> kinds;
@@ -451,7 +462,7 @@ TEST(MapModel, DiffMapCellsHoldTheStateOfTheirSectors) {
         for (const d88::DiffLegendEntry& entry : model.legend) legend.push_back(entry.state);
         EXPECT_EQ(legend, c.legend);
     }
-    EXPECT_FALSE(d88::buildDiffMapModel(compare({standardDisk()}, {standardDisk()}), 1)) << "a disk in neither";
+    EXPECT_FALSE(diffMapOf(Compared({standardDisk()}, {standardDisk()}).report, 1)) << "a disk in neither";
 }
 
 // The drawings ---------------------------------------------------------------
@@ -530,7 +541,8 @@ TEST(MapDrawing, EveryRowAndCellOfTheModelIsDrawn) {
     edited.tracks[10].sectors[2].data[17] ^= 0xFF;
     edited.tracks.erase(20);
     edited.writeProtect = 0x10;
-    const d88::DiffReport diff = compare({standardDisk()}, {edited});
+    const Compared compared({standardDisk()}, {edited});
+    const d88::DiffReport& diff = compared.report;
 
     auto expectDrawn = [](const std::string& svg, const std::multiset<std::string>& boxes, std::size_t rows, int notes) {
         EXPECT_EQ(xmlFault(svg), "");
@@ -564,7 +576,7 @@ TEST(MapDrawing, EveryRowAndCellOfTheModelIsDrawn) {
     }
     {
         SCOPED_TRACE("difference map");
-        const d88::DiffMapModel model = *d88::buildDiffMapModel(diff, 0);
+        const d88::DiffMapModel model = *diffMapOf(diff, 0);
         const int notes = d88::noteCount(model);
         EXPECT_EQ(notes, 2);  // write-protect and size
         std::multiset<std::string> boxes;
@@ -573,7 +585,7 @@ TEST(MapDrawing, EveryRowAndCellOfTheModelIsDrawn) {
             if (row.kind != d88::DiffRowKind::Both) boxes.insert(place(d88::kLabelWidth, y));
             for (const d88::DiffMapCell& cell : row.cells) boxes.insert(place(d88::columnX(cell.column), y));
         }
-        expectDrawn(d88::renderDiffMap(diff, 0), boxes, model.rows.size(), notes);
+        expectDrawn(*d88::renderDiffMap(diff, 0), boxes, model.rows.size(), notes);
     }
 }
 

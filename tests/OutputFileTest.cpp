@@ -39,6 +39,22 @@ std::set<std::string> namesIn(const fs::path& dir) {
     return names;
 }
 
+TEST(OutputFile, ZerosAfterTheBytesMakeUpTheFilesLength) {
+    // Made, then over a longer file of other bytes: nothing of it is left.
+    d88test::TempDir dir;
+    const std::string target = dir.file("FILE.BIN");
+    Bytes expected = kData;
+    expected.resize(kData.size() + 70000, 0);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        if (round == 1) d88test::writeFile(target, Bytes(100000, 0x55));
+        std::string reason;
+        ASSERT_TRUE(d88::writeFileReplacing(target, kData.data(), kData.size(), 70000, reason)) << reason;
+        EXPECT_TRUE(sameBytes(d88test::readFile(target), expected));
+        EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"FILE.BIN"});
+    }
+}
+
 TEST(OutputFile, StaleTemporariesNeverStopAWrite) {
     // A hundred names as killed runs leave them, a directory and a planted link.
     d88test::TempDir dir;
@@ -56,7 +72,7 @@ TEST(OutputFile, StaleTemporariesNeverStopAWrite) {
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         std::string reason;
-        ASSERT_TRUE(d88::writeFileReplacing(target, kData.data(), kData.size(), reason)) << reason;
+        ASSERT_TRUE(d88::writeFileReplacing(target, kData.data(), kData.size(), 0, reason)) << reason;
         EXPECT_TRUE(sameBytes(d88test::readFile(target), kData));
         std::set<std::string> expected = before;
         expected.insert("PROG");
@@ -71,13 +87,13 @@ TEST(OutputFile, StaleTemporariesNeverStopAWrite) {
 TEST(OutputFile, FailureLeavesTheOldFileAndNoTemporary) {
     d88test::TempDir dir;
     std::string reason;
-    EXPECT_FALSE(d88::writeFileReplacing(dir.file("no such dir/PROG"), kData.data(), kData.size(), reason));
+    EXPECT_FALSE(d88::writeFileReplacing(dir.file("no such dir/PROG"), kData.data(), kData.size(), 0, reason));
     EXPECT_EQ(reason.rfind("cannot create a temporary file beside it: ", 0), 0u) << reason;
 
     // A directory in the way: the rename fails and the temporary goes.
     fs::create_directory(dir.path() / "FMDRV");
     reason.clear();
-    EXPECT_FALSE(d88::writeFileReplacing(dir.file("FMDRV"), kData.data(), kData.size(), reason));
+    EXPECT_FALSE(d88::writeFileReplacing(dir.file("FMDRV"), kData.data(), kData.size(), 0, reason));
     EXPECT_EQ(reason.rfind("cannot replace the file: ", 0), 0u) << reason;
     EXPECT_TRUE(fs::is_directory(dir.path() / "FMDRV"));
     EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"FMDRV"});
@@ -110,7 +126,7 @@ TEST(OutputFile, ReplacedFileKeepsItsModeAndANewOneFollowsTheUmask) {
         }
         const mode_t previous = ::umask(c.umask);
         std::string reason;
-        const bool written = d88::writeFileReplacing(target, kData.data(), kData.size(), reason);
+        const bool written = d88::writeFileReplacing(target, kData.data(), kData.size(), 0, reason);
         ::umask(previous);
         ASSERT_TRUE(written) << reason;
         struct stat status {};

@@ -60,7 +60,6 @@ TEST(Report, NamesWhatIsOddAboutATrack) {
         std::string line;  // of track 3, after "disk 0 track 3: "
     };
     const Case cases[] = {
-        {"standard", [](DiskSpec&) {}, "sectors 1-16, size code 1"},
         {"out of order", [](DiskSpec& d) { std::swap(d.tracks[3].sectors[0], d.tracks[3].sectors[1]); },
          "sectors 1-16, size code 1, stored out of order"},
         {"another size code", [](DiskSpec& d) { d.tracks[3].sectors[4].n = 2; }, "; 1 of another size code than 1"},
@@ -92,6 +91,41 @@ TEST(Report, NamesWhatIsOddAboutATrack) {
         } else {
             EXPECT_EQ(line, "disk 0 track 3: " + c.line);
         }
+    }
+}
+
+// Standard tracks one after another, each in order, share one line; any
+// other track, a lone standard one and a gap end the run.
+TEST(Report, RunsOfStandardTracksShareALine) {
+    struct Case {
+        const char* what;
+        void (*bend)(DiskSpec&);
+        std::vector<std::string> lines;  // every track line, in order
+    };
+    const std::string standard = ": sectors 1-16, size code 1";
+    const Case cases[] = {
+        {"all standard", [](DiskSpec&) {}, {"disk 0 tracks 0-79" + standard}},
+        {"one out of order", [](DiskSpec& d) { std::swap(d.tracks[3].sectors[0], d.tracks[3].sectors[1]); },
+         {"disk 0 tracks 0-2" + standard, "disk 0 track 3" + standard + ", stored out of order",
+          "disk 0 tracks 4-79" + standard}},
+        {"a gap", [](DiskSpec& d) { d.tracks.erase(40); }, {"disk 0 tracks 0-39" + standard, "disk 0 tracks 41-79" + standard}},
+        {"lone ones",
+         [](DiskSpec& d) {
+             for (int t = 2; t < 80; ++t) d.tracks.erase(t);
+             d.tracks[0].sectors[0].countField = 0;
+         },
+         {"disk 0 track 0: 0 sectors; no sector header could be read", "disk 0 track 1" + standard}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DiskSpec disk = standardDisk();
+        c.bend(disk);
+        const std::string text = d88::renderText(reportOf(d88test::buildImage({disk})));
+        std::vector<std::string> lines;
+        for (std::size_t at = text.find("\ndisk 0 track"); at != std::string::npos; at = text.find("\ndisk 0 track", at + 1)) {
+            lines.push_back(text.substr(at + 1, text.find('\n', at + 1) - at - 1));
+        }
+        EXPECT_EQ(lines, c.lines);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "CutCommand.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -94,12 +96,14 @@ void reportFileSystem(DiskImageReader& reader, const Arguments& arguments, int d
                  name.c_str(), disk, found.format->name, diskOption.c_str(), end, name.c_str());
 }
 
-// Writes one output, announced before it is written as the command always
-// has, with a word on standard error when it is short. The announcement is
-// flushed first, so that a signal that ends the run leaves no file written
-// unannounced; a failed flush stays on the stream and is reported when the
-// command ends. False when the sink could not take it.
-bool writeOutput(const Output& out, const std::string& whyShort, OutputSink& sink) {
+// Writes one output, its bytes then the zeros that fill a short one,
+// announced before it is written as the command always has, with a word on
+// standard error when it is short. The announcement is flushed first, so
+// that a signal that ends the run leaves no file written unannounced; a
+// failed flush stays on the stream and is reported when the command ends.
+// False when the sink could not take it.
+bool writeOutput(const Output& out, const std::vector<unsigned char>& bytes, const std::string& whyShort,
+                 OutputSink& sink) {
     const char* path = out.path.c_str();
     std::printf("cutting ... %s\n", path);
     std::fflush(stdout);
@@ -123,7 +127,10 @@ bool writeOutput(const Output& out, const std::string& whyShort, OutputSink& sin
         }
     }
     std::string reason;
-    if (sink.write(path, out.bytes.data(), out.bytes.size(), reason)) return true;
+    // A run's bytes hold its zeros already; a file's bytes are those read.
+    const auto zeros = static_cast<std::uint64_t>(std::max<std::int64_t>(
+        out.writtenLength() - static_cast<std::int64_t>(bytes.size()), 0));
+    if (sink.write(path, bytes.data(), bytes.size(), zeros, reason)) return true;
     std::fprintf(stderr, "d88cut: %s: %s\n", path, reason.c_str());
     return false;
 }
@@ -179,7 +186,7 @@ int cutImage(DiskImageReader& reader, const std::string& image, OutputSink& sink
         // whole, and nothing is taken for missing data.
         if (result.reason == StopReason::ReadError) return cannotRead(reader, image);
         if (result.status == CutStatus::NotWritten) continue;
-        if (!writeOutput(result, std::string(), sink)) failed = true;
+        if (!writeOutput(result, result.bytes, std::string(), sink)) failed = true;
     }
     // Exit status 0 all the same: callers may rely on it.
     if (!anyCutRead(results)) reportNothingCut(image);
@@ -206,9 +213,13 @@ int cutFiles(DiskImageReader& reader, const std::string& image, int disk, Output
         }
     }
     // A file read short fails the command, as a run read short does not.
+    // Each file is read again as it is written, so that only one file's
+    // bytes are held at a time.
     for (const FileCut& file : fileSystem->files) {
+        const d88fs::Bytes bytes = readFileBytes(reader, *fileSystem, file);
+        if (reader.error()) return cannotRead(reader, image);
         if (!file.whole()) failed = true;
-        if (!writeOutput(file, file.whole() ? std::string() : fileShortReason(file), sink)) failed = true;
+        if (!writeOutput(file, bytes, file.whole() ? std::string() : fileShortReason(file), sink)) failed = true;
     }
     // The files listed are written; those past where the listing stopped
     // are not, and the command fails for them.

@@ -90,9 +90,11 @@ int runDiffCommand(int argc, char** argv) {
         }
     }
     DiffReport report = diffFailure(sides[0], sides[1]);
+    std::optional<DiskImageReader> readers[2];
     if (opened) {
-        DiskImageReader a(*sources[0]), b(*sources[1]);
-        report = compareImages(a, b, options.images[0], options.images[1]);
+        readers[0].emplace(*sources[0]);
+        readers[1].emplace(*sources[1]);
+        report = compareImages(*readers[0], *readers[1], options.images[0], options.images[1]);
         for (const DiffSide* side : {&report.a, &report.b}) {
             if (side->status == ImageStatus::CannotRead) {
                 std::fprintf(stderr, "d88diff: %s: cannot read: %s\n", printable(side->path).c_str(),
@@ -100,17 +102,30 @@ int runDiffCommand(int argc, char** argv) {
             }
         }
     }
-
     const bool mapToStdout = options.map != nullptr && std::strcmp(options.map, "-") == 0;
-    if (options.json) {
-        const std::string json = renderDiffJson(report);
-        std::fwrite(json.data(), 1, json.size(), stdout);
-    } else if (report.ok() && !mapToStdout) {
-        const std::string text = renderDiffText(report);
-        std::fwrite(text.data(), 1, text.size(), stdout);
-    }
     bool trouble = !report.ok();
-    if (report.ok() && options.map != nullptr && !writeMapOutput("d88diff", options.map, renderDiffMap(report, options.disk), options.images)) trouble = true;
+    // The views compare each track's sectors again from the images; an image
+    // that cannot be read then stops them, and is named as above.
+    bool readAgain = true;
+    if (options.json) {
+        readAgain = writeDiffJson(stdout, report);
+    } else if (report.ok() && !mapToStdout) {
+        readAgain = writeDiffText(stdout, report);
+    }
+    if (report.ok() && readAgain && options.map != nullptr) {
+        const std::optional<std::string> map = renderDiffMap(report, options.disk);
+        readAgain = map.has_value();
+        if (map && !writeMapOutput("d88diff", options.map, *map, options.images)) trouble = true;
+    }
+    if (!readAgain) {
+        for (int i = 0; i < 2; ++i) {
+            if (readers[i] && readers[i]->error()) {
+                std::fprintf(stderr, "d88diff: %s: cannot read: %s\n", printable(options.images[static_cast<std::size_t>(i)]).c_str(),
+                             readers[i]->error().message().c_str());
+            }
+        }
+        trouble = true;
+    }
     if (!flushedStdout("d88diff")) trouble = true;
     if (trouble) return kTrouble;
     return report.differs() ? kDiffers : kSame;

@@ -10,7 +10,8 @@ bool DirectorySink::makeDirectory(const std::string& name, std::string& reason) 
     return tree_.reach(name, true, dir, reason);
 }
 
-bool DirectorySink::write(const char* name, const unsigned char* data, std::size_t size, std::string& reason) {
+bool DirectorySink::write(const char* name, const unsigned char* data, std::size_t size, std::uint64_t zeros,
+                          std::string& reason) {
     const std::string path = name;
     Directory dir;
     if (!tree_.reach(path, false, dir, reason)) return false;
@@ -25,7 +26,7 @@ bool DirectorySink::write(const char* name, const unsigned char* data, std::size
         reason = kIsTheImageBeingRead;
         return false;
     }
-    return writeFileReplacingIn(dir, leaf, data, size, reason);
+    return writeFileReplacingIn(dir, leaf, data, size, zeros, reason);
 }
 
 }  // namespace d88

@@ -18,7 +18,8 @@ public:
     // link included, is refused with kIsTheImageBeingRead as reason.
     void keepImage(const FileIdentity& image) { image_ = image; }
 
-    bool write(const char* name, const unsigned char* data, std::size_t size, std::string& reason) override;
+    bool write(const char* name, const unsigned char* data, std::size_t size, std::uint64_t zeros,
+               std::string& reason) override;
     bool makeDirectory(const std::string& name, std::string& reason) override;
 
 private:

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <system_error>
 
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <io.h>
 #include <process.h>
 #include <windows.h>
+#include <winioctl.h>
 
 #include <filesystem>
 
@@ -82,6 +84,31 @@ bool writeAll(int fd, const unsigned char* data, std::size_t size) {
     return true;
 }
 
+// The file's length set zeros past the size bytes written, where the file
+// stands at their end. Marked sparse first where the volume allows it, so
+// that the zeros take no space; elsewhere the system fills them in. The
+// files of a tree, made through ntdll, come here by their handle.
+bool extendHandleWithZeros(HANDLE handle, std::size_t size, std::uint64_t zeros) {
+    if (zeros == 0) return true;
+    if (zeros > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) - size) {
+        SetLastError(ERROR_FILE_TOO_LARGE);
+        return false;
+    }
+    DWORD returned = 0;
+    DeviceIoControl(handle, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+    LARGE_INTEGER end;
+    end.QuadPart = static_cast<LONGLONG>(size + zeros);
+    return SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) && SetEndOfFile(handle);
+}
+
+// errno set from Windows' error, as the C runtime's own calls set it.
+bool extendWithZeros(int fd, std::size_t size, std::uint64_t zeros) {
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (handle != INVALID_HANDLE_VALUE && extendHandleWithZeros(handle, size, zeros)) return true;
+    errno = handle != INVALID_HANDLE_VALUE ? errnoOfLastError() : EBADF;
+    return false;
+}
+
 int closeFile(int fd) { return _close(fd); }
 
 // MoveFileEx underneath: replaces an existing file, as rename does on POSIX
@@ -117,6 +144,18 @@ bool writeAll(int fd, const unsigned char* data, std::size_t size) {
         size -= static_cast<std::size_t>(wrote);
     }
     return true;
+}
+
+// The file's length set zeros past the size bytes written: a hole where
+// the file system keeps one, zeros it fills in elsewhere.
+bool extendWithZeros(int fd, std::size_t size, std::uint64_t zeros) {
+    if (zeros == 0) return true;
+    constexpr auto kMaxLength = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+    if (size > kMaxLength || zeros > kMaxLength - size) {
+        errno = EFBIG;
+        return false;
+    }
+    return ::ftruncate(fd, static_cast<off_t>(size + zeros)) == 0;
 }
 
 int closeFile(int fd) { return ::close(fd); }
@@ -208,14 +247,14 @@ enum class Unnamed {
 // to keep, which the umask seldom touches, so that it rarely needs setting
 // again.
 Unnamed writeUnnamed(int dir, const std::string& path, const unsigned char* data, std::size_t size,
-                     const Standing& standing, std::string& temporary) {
+                     std::uint64_t zeros, const Standing& standing, std::string& temporary) {
     const int mode = standing.mode;
     const int fd = ::openat(dir, directoryOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
                             static_cast<mode_t>(mode >= 0 ? mode : 0666));
     if (fd < 0) return Unnamed::NotDone;
     struct stat file {};
     Unnamed outcome = Unnamed::NotDone;
-    if (writeAll(fd, data, size) && ::fstat(fd, &file) == 0 &&
+    if (writeAll(fd, data, size) && extendWithZeros(fd, size, zeros) && ::fstat(fd, &file) == 0 &&
         (mode < 0 || static_cast<int>(file.st_mode & 07777) == mode || applyMode(fd, mode))) {
         // Linked as path, the file is whole and in place: nothing is
         // recorded for a signal to remove.
@@ -235,8 +274,8 @@ Unnamed writeUnnamed(int dir, const std::string& path, const unsigned char* data
 #endif
 
 // Writes the bytes to a new temporary beside path, named from the start.
-bool writeNamed(Directory dir, const std::string& path, const unsigned char* data, std::size_t size, int mode,
-                std::string& temporary, std::string& reason) {
+bool writeNamed(Directory dir, const std::string& path, const unsigned char* data, std::size_t size,
+                std::uint64_t zeros, int mode, std::string& temporary, std::string& reason) {
     int fd = -1;
     int error = 0;
     for (int i = 0; i < kTemporaryTries && fd < 0; ++i) {
@@ -253,7 +292,7 @@ bool writeNamed(Directory dir, const std::string& path, const unsigned char* dat
     }
 
     errno = 0;
-    const bool written = writeAll(fd, data, size) && applyMode(fd, mode);
+    const bool written = writeAll(fd, data, size) && extendWithZeros(fd, size, zeros) && applyMode(fd, mode);
     error = errno;
     const bool closed = closeFile(fd) == 0;
     if (written && !closed) error = errno;
@@ -267,16 +306,16 @@ bool writeNamed(Directory dir, const std::string& path, const unsigned char* dat
 
 // Writes path, named from dir, as writeFileReplacing says.
 bool replaceIn(Directory dir, const std::string& path, const unsigned char* data, std::size_t size,
-               std::string& reason) {
+               std::uint64_t zeros, std::string& reason) {
     const Standing standing = lookAt(dir, path);
     std::string temporary;
 #ifdef O_TMPFILE
-    const Unnamed unnamed = writeUnnamed(dir, path, data, size, standing, temporary);
+    const Unnamed unnamed = writeUnnamed(dir, path, data, size, zeros, standing, temporary);
     if (unnamed == Unnamed::InPlace) return true;
     const bool written = unnamed == Unnamed::Named ||
-                         writeNamed(dir, path, data, size, standing.mode, temporary, reason);
+                         writeNamed(dir, path, data, size, zeros, standing.mode, temporary, reason);
 #else
-    const bool written = writeNamed(dir, path, data, size, standing.mode, temporary, reason);
+    const bool written = writeNamed(dir, path, data, size, zeros, standing.mode, temporary, reason);
 #endif
     if (!written) return false;
 
@@ -297,19 +336,19 @@ const char* const kCannotCreateTemporary = "cannot create a temporary file besid
 #ifdef _WIN32
 // By path through the C runtime, which takes no directory: only the files
 // of a tree go through a directory handle (writeFileReplacingIn below).
-bool writeFileReplacing(const std::string& path, const unsigned char* data, std::size_t size,
+bool writeFileReplacing(const std::string& path, const unsigned char* data, std::size_t size, std::uint64_t zeros,
                         std::string& reason) {
-    return replaceIn(nullptr, path, data, size, reason);
+    return replaceIn(nullptr, path, data, size, zeros, reason);
 }
 #else
-bool writeFileReplacing(const std::string& path, const unsigned char* data, std::size_t size,
+bool writeFileReplacing(const std::string& path, const unsigned char* data, std::size_t size, std::uint64_t zeros,
                         std::string& reason) {
-    return replaceIn(AT_FDCWD, path, data, size, reason);
+    return replaceIn(AT_FDCWD, path, data, size, zeros, reason);
 }
 
 bool writeFileReplacingIn(int dir, const std::string& name, const unsigned char* data, std::size_t size,
-                          std::string& reason) {
-    return replaceIn(dir, name, data, size, reason);
+                          std::uint64_t zeros, std::string& reason) {
+    return replaceIn(dir, name, data, size, zeros, reason);
 }
 #endif
 
@@ -379,7 +418,7 @@ bool writeHandle(HANDLE file, const unsigned char* data, std::size_t size) {
 // The new contents go to a temporary beside the file, made and renamed
 // through its handle: the directory is never named by a path.
 bool writeFileReplacingIn(Directory dir, const std::string& name, const unsigned char* data, std::size_t size,
-                          std::string& reason) {
+                          std::uint64_t zeros, std::string& reason) {
     HANDLE file = nullptr;
     int error = 0;
     for (int i = 0; i < kTemporaryTries && file == nullptr; ++i) {
@@ -391,7 +430,7 @@ bool writeFileReplacingIn(Directory dir, const std::string& name, const unsigned
         return false;
     }
     std::string why;
-    if (!writeHandle(file, data, size)) {
+    if (!writeHandle(file, data, size) || !extendHandleWithZeros(file, size, zeros)) {
         reason = "cannot write: " + systemReason(errnoOfLastError());
     } else if (!ntRenameOver(file, dir, widePath(name), why)) {
         reason = "cannot replace the file: " + why;
@@ -413,7 +452,7 @@ bool writeMapFile(const std::string& path, const unsigned char* data, std::size_
         reason = kIsTheImageBeingRead;
         return false;
     }
-    return writeFileReplacing(path, data, size, reason);
+    return writeFileReplacing(path, data, size, 0, reason);
 }
 #else
 namespace {
@@ -556,7 +595,7 @@ bool writeMapFile(const std::string& path, const unsigned char* data, std::size_
         struct stat named {};
         if (!followLinks(path, name, found, named)) return fail(reason, "cannot open: ", errno);
         if (found == exists && (!exists || identityOf(named) == identityOf(target))) {
-            return writeFileReplacing(name, data, size, reason);
+            return writeFileReplacing(name, data, size, 0, reason);
         }
         // The links changed meanwhile, or a link of /proc names a file
         // that no name reaches: looked at again.

@@ -9,17 +9,20 @@
 
 namespace d88 {
 
-// Writes size bytes, byte-exact, to the file path. Where the system has
-// unnamed files (Linux: O_TMPFILE) the bytes go to one in path's directory,
-// which is named only once it is complete: straight as path when nothing
-// stands there, else as a temporary that is then renamed over path.
+// Writes size bytes, byte-exact, then zeros zero bytes, to the file path.
+// The zeros are no bytes written but the file's length set past them: a
+// hole where the file system keeps one (on Windows, a sparse file where the
+// volume allows it). Where the system has unnamed files (Linux: O_TMPFILE)
+// the bytes go to one in path's directory, which is named only once it is
+// complete: straight as path when nothing stands there, else as a
+// temporary that is then renamed over path.
 // Elsewhere they go to a new named temporary beside path, renamed over it.
 // Whatever stands at path, a link included, is replaced, never written
 // through. A file replaced keeps its permission bits; a new one gets 0666
 // less the umask. On failure the file at path is left as it was, no
 // temporary file remains, reason says what failed and why, and the result
 // is false.
-bool writeFileReplacing(const std::string& path, const unsigned char* data, std::size_t size,
+bool writeFileReplacing(const std::string& path, const unsigned char* data, std::size_t size, std::uint64_t zeros,
                         std::string& reason);
 
 // A directory held open, that names are looked up in: a descriptor on POSIX
@@ -34,7 +37,7 @@ using Directory = int;
 // As writeFileReplacing, for the file name within the directory dir: name is
 // one component, looked up in dir alone, however deep dir lies.
 bool writeFileReplacingIn(Directory dir, const std::string& name, const unsigned char* data, std::size_t size,
-                          std::string& reason);
+                          std::uint64_t zeros, std::string& reason);
 
 // The words that begin the reason a temporary file could not be created.
 extern const char* const kCannotCreateTemporary;

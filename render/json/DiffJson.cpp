@@ -1,7 +1,11 @@
 #include "DiffJson.h"
 
+#include <rapidjson/filewritestream.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+
+#include <optional>
+#include <vector>
 
 #include "DiffText.h"
 #include "HashJson.h"
@@ -10,8 +14,7 @@
 namespace d88 {
 namespace {
 
-using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
-
+template <typename Writer>
 void side(Writer& out, const DiffSide& s) {
     out.StartObject();
     out.Key("path");
@@ -28,6 +31,7 @@ void side(Writer& out, const DiffSide& s) {
     out.EndObject();
 }
 
+template <typename Writer>
 void sector(Writer& out, const SectorEntry& e) {
     out.StartObject();
     out.Key("c");
@@ -51,6 +55,7 @@ void sector(Writer& out, const SectorEntry& e) {
     out.EndObject();
 }
 
+template <typename Writer>
 void sectorDiff(Writer& out, const SectorDiff& s) {
     out.StartObject();
     out.Key("state");
@@ -94,7 +99,10 @@ void sectorDiff(Writer& out, const SectorDiff& s) {
     out.EndObject();
 }
 
-void track(Writer& out, const TrackDiff& t) {
+// Fetches the track's sectors only when some of them differ; false when an
+// image cannot be read again for them.
+template <typename Writer>
+bool track(Writer& out, const DiffReport& report, const DiskDiff& d, const TrackDiff& t, std::vector<SectorDiff>& sectors) {
     out.StartObject();
     out.Key("index");
     out.Int(t.index);
@@ -110,16 +118,19 @@ void track(Writer& out, const TrackDiff& t) {
     out.Int(t.sameSectors());
     out.Key("sectors");
     out.StartArray();
-    if (t.presence == TrackPresence::Both) {
-        for (const SectorDiff& s : t.sectors) {
+    if (t.presence == TrackPresence::Both && t.differs()) {
+        if (!report.sectors(d, t, sectors)) return false;
+        for (const SectorDiff& s : sectors) {
             if (s.state != SectorState::Same) sectorDiff(out, s);
         }
     }
     out.EndArray();
     out.EndObject();
+    return true;
 }
 
-void disk(Writer& out, const DiskDiff& d) {
+template <typename Writer>
+bool disk(Writer& out, const DiffReport& report, const DiskDiff& d, std::vector<SectorDiff>& sectors) {
     out.StartObject();
     out.Key("index");
     out.Int(d.index);
@@ -154,12 +165,14 @@ void disk(Writer& out, const DiskDiff& d) {
     out.Key("tracks");
     out.StartArray();
     for (const TrackDiff& t : d.tracks) {
-        if (t.differs() || t.orderDiffers) track(out, t);
+        if ((t.differs() || t.orderDiffers) && !track(out, report, d, t, sectors)) return false;
     }
     out.EndArray();
     out.EndObject();
+    return true;
 }
 
+template <typename Writer>
 void file(Writer& out, const FileDiff& f) {
     static const char* const kPresence[] = {"only_in_a", "only_in_b", "data_differs"};
     out.StartObject();
@@ -184,6 +197,7 @@ void file(Writer& out, const FileDiff& f) {
     out.EndObject();
 }
 
+template <typename Writer>
 void cut(Writer& out, const CutDiff& c) {
     out.StartObject();
     out.Key("name");
@@ -210,11 +224,12 @@ void cut(Writer& out, const CutDiff& c) {
     out.EndObject();
 }
 
-}  // namespace
-
-std::string renderDiffJson(const DiffReport& report) {
-    rapidjson::StringBuffer buffer;
-    Writer out(buffer);
+// Fields are written in the order the README lists them, straight to the
+// output: no tree of the document is ever built. The verdicts and counts
+// come from the report, the sectors a track at a time; false when an image
+// cannot be read again for them, the document then cut off there.
+template <typename Writer>
+bool document(Writer& out, const DiffReport& report) {
     out.StartObject();
     out.Key("format_version");
     out.Int(kDiffJsonFormatVersion);
@@ -231,7 +246,10 @@ std::string renderDiffJson(const DiffReport& report) {
         out.Bool(report.differs());
         out.Key("disks");
         out.StartArray();
-        for (const DiskDiff& d : report.disks) disk(out, d);
+        std::vector<SectorDiff> sectors;
+        for (const DiskDiff& d : report.disks) {
+            if (!disk(out, report, d, sectors)) return false;
+        }
         out.EndArray();
         // Only the cuts that differ.
         out.Key("cuts");
@@ -246,6 +264,25 @@ std::string renderDiffJson(const DiffReport& report) {
         out.EndArray();
     }
     out.EndObject();
+    return true;
+}
+
+}  // namespace
+
+bool writeDiffJson(std::FILE* out, const DiffReport& report) {
+    char buffer[64 * 1024];
+    rapidjson::FileWriteStream stream(out, buffer, sizeof buffer);
+    rapidjson::Writer<rapidjson::FileWriteStream> json(stream);
+    const bool whole = document(json, report);
+    if (whole) stream.Put('\n');
+    stream.Flush();
+    return whole;
+}
+
+std::optional<std::string> renderDiffJson(const DiffReport& report) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> json(buffer);
+    if (!document(json, report)) return std::nullopt;
     return std::string(buffer.GetString(), buffer.GetSize()) + "\n";
 }
 

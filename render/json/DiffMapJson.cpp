@@ -55,8 +55,10 @@ void sector(Writer& out, const SectorDiff& s) {
 
 }  // namespace
 
-std::string renderDiffMapJson(const DiffReport& report, int disk) {
-    const DiffMapModel model = *buildDiffMapModel(report, disk);
+std::optional<std::string> renderDiffMapJson(const DiffReport& report, int disk) {
+    std::optional<DiffMapModel> built;
+    if (!buildDiffMapModel(report, disk, built)) return std::nullopt;
+    const DiffMapModel& model = *built;
     rapidjson::StringBuffer buffer;
     Writer out(buffer);
     out.StartObject();

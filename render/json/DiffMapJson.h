@@ -32,13 +32,15 @@
 //           legend lists them.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "DiffReport.h"
 
 namespace d88 {
 
-// The document of report.disks[disk], which must be one of the comparison's.
-std::string renderDiffMapJson(const DiffReport& report, int disk);
+// The document of report.disks[disk], which must be one of the comparison's;
+// none when an image cannot be read again for its sectors.
+std::optional<std::string> renderDiffMapJson(const DiffReport& report, int disk);
 
 }  // namespace d88

@@ -192,7 +192,7 @@ private:
         out_.EndArray();
     }
 
-    void fileSystem(const FileSystemCuts& report, const std::vector<HashSet>* fileHashes) {
+    void fileSystem(const FileSystemCuts& report, const std::vector<std::optional<HashSet>>* fileHashes) {
         const d88fs::Listing& listing = report.listing;
         out_.StartObject();
         field("type", d88fs::formatCode(listing.format));
@@ -229,7 +229,9 @@ private:
         out_.EndObject();
     }
 
-    void file(const d88fs::Entry& entry, const FileCut& f, const HashSet* hashes) {
+    // hashes: the file's, none for a short file, or nullptr when the report
+    // has none at all.
+    void file(const d88fs::Entry& entry, const FileCut& f, const std::optional<HashSet>* hashes) {
         out_.StartObject();
         key("name");
         bytes(std::string(entry.name.begin(), entry.name.end()));
@@ -276,7 +278,11 @@ private:
         }
         if (hashes != nullptr) {
             key("hashes");
-            json::hashes(out_, *hashes);
+            if (*hashes) {
+                json::hashes(out_, **hashes);
+            } else {
+                out_.Null();
+            }
         }
         sectorRefs("sectors", entry.sectors);
         out_.EndObject();

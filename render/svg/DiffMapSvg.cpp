@@ -15,8 +15,9 @@ std::string stateClass(SectorState state) { return "k" + std::to_string(static_c
 
 }  // namespace
 
-std::string renderDiffMap(const DiffReport& report, int disk) {
-    const std::optional<DiffMapModel> found = buildDiffMapModel(report, disk);
+std::optional<std::string> renderDiffMap(const DiffReport& report, int disk) {
+    std::optional<DiffMapModel> found;
+    if (!buildDiffMapModel(report, disk, found)) return std::nullopt;
     if (!found) return svgMessage(420, "disk " + std::to_string(disk) + ": in neither image");
     const DiffMapModel& m = *found;
     const std::string title = "disk " + std::to_string(m.disk) + ": A " + printable(m.nameA) + ", B " + printable(m.nameB);

@@ -5,12 +5,15 @@
 // did.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "DiffReport.h"
 
 namespace d88 {
 
-std::string renderDiffMap(const DiffReport& report, int disk);
+// The map of disk index; none when an image cannot be read again for its
+// sectors.
+std::optional<std::string> renderDiffMap(const DiffReport& report, int disk);
 
 }  // namespace d88

@@ -154,35 +154,42 @@ std::string diffCountsText(const DiffCounts& counts) {
     return "differences: " + joined(parts);
 }
 
-std::string renderDiffText(const DiffReport& report) {
-    std::string out;
+bool writeDiffText(std::FILE* out, const DiffReport& report) {
+    auto put = [out](const std::string& line) {
+        std::fwrite(line.data(), 1, line.size(), out);
+        std::fputc('\n', out);
+    };
+    std::vector<SectorDiff> sectors;
     for (const DiskDiff& disk : report.disks) {
         const std::string prefix = "disk " + std::to_string(disk.index);
         if (!disk.inA || !disk.inB) {
-            out += prefix + ": only in " + (disk.inA ? "A" : "B") + "\n";
+            put(prefix + ": only in " + (disk.inA ? "A" : "B"));
             continue;
         }
-        for (const DiskFieldChange& f : disk.header) out += prefix + ": " + diskFieldText(f) + "\n";
+        for (const DiskFieldChange& f : disk.header) put(prefix + ": " + diskFieldText(f));
         for (const TrackDiff& track : disk.tracks) {
             const std::string at = prefix + " track " + std::to_string(track.index) + ": ";
             if (track.presence != TrackPresence::Both) {
                 const bool inA = track.presence == TrackPresence::OnlyInA;
                 const int count = inA ? track.sectorsA : track.sectorsB;
-                out += at + "only in " + (inA ? "A" : "B") + " (" + std::to_string(count) + (count == 1 ? " sector)\n" : " sectors)\n");
+                put(at + "only in " + (inA ? "A" : "B") + " (" + std::to_string(count) + (count == 1 ? " sector)" : " sectors)"));
                 continue;
             }
-            for (const SectorDiff& s : track.sectors) {
-                if (s.state != SectorState::Same) out += at + "sector " + id(s.shown()) + ": " + sectorDiffText(s) + "\n";
+            if (track.differs()) {
+                if (!report.sectors(disk, track, sectors)) return false;
+                for (const SectorDiff& s : sectors) {
+                    if (s.state != SectorState::Same) put(at + "sector " + id(s.shown()) + ": " + sectorDiffText(s));
+                }
             }
-            if (track.orderDiffers) out += at + "sectors stored in another order (not counted as a difference)\n";
+            if (track.orderDiffers) put(at + "sectors stored in another order (not counted as a difference)");
         }
     }
     for (const CutDiff& c : report.cuts) {
-        if (c.differs()) out += cutText(c) + "\n";
+        if (c.differs()) put(cutText(c));
     }
-    for (const FileDiff& f : report.files) out += fileText(f) + "\n";
-    if (report.differs()) out += diffCountsText(countDifferences(report)) + "\n";
-    return out;
+    for (const FileDiff& f : report.files) put(fileText(f));
+    if (report.differs()) put(diffCountsText(countDifferences(report)));
+    return true;
 }
 
 }  // namespace d88

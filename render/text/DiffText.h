@@ -2,13 +2,16 @@
 // when the images differ, one of their counts; none when they agree.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "DiffReport.h"
 
 namespace d88 {
 
-std::string renderDiffText(const DiffReport& report);
+// Writes the lines to out a track at a time; false when an image cannot be
+// read again for a track's sectors (the lines before it are written).
+bool writeDiffText(std::FILE* out, const DiffReport& report);
 
 // A sector's ID as C/H/R/N.
 std::string sectorId(const SectorEntry& entry);

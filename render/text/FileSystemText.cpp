@@ -8,7 +8,9 @@
 namespace d88 {
 namespace {
 
-std::string chainText(d88fs::ChainEnd end) {
+}  // namespace
+
+std::string chainEndText(d88fs::ChainEnd end) {
     switch (end) {
         case d88fs::ChainEnd::Loop: return "its chain loops back on itself";
         case d88fs::ChainEnd::CrossLinked: return "its chain runs into a cluster another entry holds";
@@ -20,6 +22,8 @@ std::string chainText(d88fs::ChainEnd end) {
     }
     return "its chain ends";
 }
+
+namespace {
 
 std::string addressText(const SectorAddress& at) {
     return "track " + std::to_string(at.track) + " C " + std::to_string(at.c) + " H " + std::to_string(at.h) + " R " +
@@ -59,7 +63,7 @@ std::string fileShortReason(const FileCut& file) {
     }
     if (data.status == d88fs::FileStatus::SizePastDisk) return "its size is past the disk";
     if (data.stop == d88fs::FileStop::ChainShorterThanSize) return "its chain ends before its size";
-    return chainText(data.chainEnd);
+    return chainEndText(data.chainEnd);
 }
 
 std::string listingStopText(const FileSystemCuts& fileSystem) {

@@ -11,6 +11,10 @@ namespace d88 {
 // its kind, geometry and clusters, then one line per file.
 std::string fileSystemText(const std::string& prefix, const FileSystemCuts& fileSystem);
 
+// How a chain ended short of its end code, in words ("its chain loops
+// back on itself").
+std::string chainEndText(d88fs::ChainEnd end);
+
 // Why a file could not be read whole, in words.
 std::string fileShortReason(const FileCut& file);
 

@@ -59,10 +59,12 @@ std::string diskHashLines(const ImageReport& image, std::size_t disk) {
 std::string fileHashLines(const ImageReport& image, std::size_t disk) {
     if (!image.hashes || disk >= image.hashes->disks.size() || !image.disks[disk].fileSystem) return "";
     const std::vector<FileCut>& files = image.disks[disk].fileSystem->files;
-    const std::vector<HashSet>& hashes = image.hashes->disks[disk].files;
+    const std::vector<std::optional<HashSet>>& hashes = image.hashes->disks[disk].files;
     std::string out;
+    // A short file has none, as a cut not written has none.
     for (std::size_t i = 0; i < files.size() && i < hashes.size(); ++i) {
-        out += "hash disk " + std::to_string(disk) + " file " + files[i].path + ": " + hashText(hashes[i]) + "\n";
+        if (!hashes[i]) continue;
+        out += "hash disk " + std::to_string(disk) + " file " + files[i].path + ": " + hashText(*hashes[i]) + "\n";
     }
     return out;
 }

@@ -61,6 +61,10 @@ std::string trackText(const TrackReport& track) {
            join(ids, " ") + "; " + join(odd, "; ");
 }
 
+bool standardInOrder(const TrackReport& track) {
+    return !track.pastDiskSize && track.oddities.empty() && track.inOrder;
+}
+
 std::string cutText(const CutResult& result) {
     const Cut& cut = result.cut;
     std::string line = "cut " + std::string(cut.name) + ": " + std::to_string(cut.length) + " bytes: ";
@@ -106,8 +110,23 @@ std::string renderText(const ImageReport& image) {
             out += prefix + ": size past " + std::to_string(INT_MAX) + ": every track reads as absent\n";
             continue;
         }
-        for (const TrackReport& track : disk.tracks) {
-            out += prefix + " track " + std::to_string(track.index) + ": " + trackText(track) + "\n";
+        // A run of standard tracks, one after another and each in order, says
+        // the same thing of each: one line for the run.
+        const std::vector<TrackReport>& tracks = disk.tracks;
+        for (std::size_t i = 0; i < tracks.size();) {
+            std::size_t end = i + 1;
+            if (standardInOrder(tracks[i])) {
+                while (end < tracks.size() && standardInOrder(tracks[end]) && tracks[end].index == tracks[end - 1].index + 1) {
+                    ++end;
+                }
+            }
+            if (end - i > 1) {
+                out += prefix + " tracks " + std::to_string(tracks[i].index) + "-" + std::to_string(tracks[end - 1].index) +
+                       ": " + trackText(tracks[i]) + "\n";
+            } else {
+                out += prefix + " track " + std::to_string(tracks[i].index) + ": " + trackText(tracks[i]) + "\n";
+            }
+            i = end;
         }
         if (disk.fileSystem) {
             out += fileSystemText(prefix, *disk.fileSystem);

@@ -17,14 +17,14 @@
 //   << 7 | (byte 0x1E & 0x7F) of its directory bytes, and its date has no
 //   seconds;
 // - the output paths are relative, never leave their directories, hold no
-//   byte a platform refuses in a name, and are distinct when folded to lower
-//   case.
+//   byte a platform refuses in a name, and are distinct when case folded.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "CaseFold.h"
 #include "D88Layout.h"
 #include "DiskImageReader.h"
 #include "Fat12Layout.h"
@@ -341,28 +341,21 @@ void checkHuEntries(d88::DiskImageReader& reader, const Listing& listing, d88fs:
     D88_CHECK(next == listing.entries.size());
 }
 
-// ASCII letters and the full-width Latin capitals (UTF-8 EF BC A1-BA), which
-// Windows takes as one name with their small letters, folded to lower case.
-std::string folded(const std::string& path) {
-    std::string out = path;
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] - 'A' + 'a');
-        if (out[i] == '\xEF' && i + 2 < out.size() && out[i + 1] == '\xBC' &&
-            static_cast<unsigned char>(out[i + 2]) >= 0xA1 && static_cast<unsigned char>(out[i + 2]) <= 0xBA) {
-            out[i + 1] = '\xBD';
-            out[i + 2] = static_cast<char>(static_cast<unsigned char>(out[i + 2]) - 0xA1 + 0x81);
-            i += 2;
+// A Windows device name, in any ASCII case, with or without an extension.
+bool deviceName(std::string name) {
+    name = name.substr(0, name.find('.'));
+    for (char& c : name) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    for (const char* device : {"con", "prn", "aux", "nul", "conin$", "conout$"}) {
+        if (name == device) return true;
+    }
+    for (const char* port : {"com", "lpt"}) {
+        for (const char* digit : {"1", "2", "3", "4", "5", "6", "7", "8", "9", "\xC2\xB9", "\xC2\xB2", "\xC2\xB3"}) {
+            if (name == std::string(port) + digit) return true;
         }
     }
-    return out;
-}
-
-// A Windows device name, with or without an extension.
-bool deviceName(std::string name) {
-    name = folded(name.substr(0, name.find('.')));
-    if (name == "con" || name == "prn" || name == "aux" || name == "nul") return true;
-    return name.size() == 4 && (name.compare(0, 3, "com") == 0 || name.compare(0, 3, "lpt") == 0) && name[3] >= '1' &&
-           name[3] <= '9';
+    return false;
 }
 
 // Every path relative and below its directory's, of names that are neither
@@ -388,7 +381,7 @@ void checkPaths(const Listing& listing) {
             return static_cast<unsigned char>(c) < 0x20 || std::string("/\\:*?\"<>|").find(c) != std::string::npos;
         }));
         D88_CHECK(!deviceName(name));
-        keys.push_back(folded(path));
+        keys.push_back(d88::foldCase(path));
     }
     std::sort(keys.begin(), keys.end());
     D88_CHECK(std::adjacent_find(keys.begin(), keys.end()) == keys.end());

@@ -194,24 +194,31 @@ DiskSpec n88Seed(N88Form form) {
     return sparse(disk.disk, names[static_cast<int>(form)], keep);
 }
 
-// Hu-BASIC: the boot and FAT sectors, the directory whole, and one sector or
-// two of a binary with its addresses, a BASIC program, an ASCII text whose
-// size is not recorded, and a binary recorded as longer than its chain.
-DiskSpec huSeed() {
-    HuDisk disk;
+// Hu-BASIC of a geometry: the boot and FAT sectors, the directory whole, and
+// one sector or two of a binary with its addresses, a BASIC program, an
+// ASCII text whose size is not recorded, and a binary recorded as longer
+// than its chain; on 2DD and 2HD the binary's chain crosses cluster 128.
+DiskSpec huSeed(HuForm form = HuForm::TwoD) {
+    HuDisk disk(form);
     Files files;
-    files.emplace_back(disk.add(field("GAME", 13), field("BIN", 3), 0x41, sectorPattern(5, 6, 300), 0x3000, 0x3010), 300);
+    std::vector<int> gameClusters;
+    if (form != HuForm::TwoD) gameClusters = {130};
+    files.emplace_back(disk.add(field("GAME", 13), field("BIN", 3), 0x41, sectorPattern(5, 6, 300), 0x3000, 0x3010,
+                                gameClusters),
+                       300);
     files.emplace_back(disk.add(field("LOADER", 13), field("BAS", 3), 0x02, sectorPattern(7, 8, 100)), 100);
     const Bytes note = markedText("10 CLS\r\n20 END\r\n");
     files.emplace_back(disk.add(field("README", 13), field("TXT", 3), 0x04, note), note.size());
     const Bytes truncated = sectorPattern(7, 9, 200);
     files.emplace_back(disk.add(field("SHORT", 13), field("BIN", 3), 0x01, truncated, 0xC000, 0xC000, {}, 1000), 200);
-    std::set<int> keep = {0, HuDisk::kFatSector};
-    for (int i = 0; i < 16; ++i) keep.insert(HuDisk::kDirectorySector + i);
+    std::set<int> keep = {0};
+    for (int f = 0; f < disk.fatSectors(); ++f) keep.insert(disk.fatSector() + f);
+    for (int i = 0; i < 16; ++i) keep.insert(disk.directorySector() + i);
     for (const auto& [file, bytes] : files) {
         keepFile(keep, disk.files()[static_cast<std::size_t>(file)], bytes, 256, 16, HuDisk::clusterSector);
     }
-    return sparse(disk.disk, "HU", keep);
+    const char* names[] = {"HU", "HU-2DD", "HU-2HD"};
+    return sparse(disk.disk, names[static_cast<int>(form)], keep);
 }
 
 // FAT12: the boot sector, both FATs or the first one (the builder's forms
@@ -251,7 +258,8 @@ DiskSpec fat2ddSeed() {
 }
 
 // PC-98 2HD, 1,024-byte sectors: a file of two clusters, a name in half-width
-// katakana, and empty files named for a device and alike but for case.
+// katakana, and empty files named for a device and alike but for case, in
+// Latin and in Greek.
 DiskSpec fatPc98Seed() {
     return fatSeed(FatForm::Pc98TwoHD, "FAT98", false, {}, [](FatDisk& disk, Files& files) {
         files.emplace_back(disk.addFile(-1, field("GAME", 8), field("EXE", 3), sectorPattern(9, 3, 1500)), 1500);
@@ -259,6 +267,9 @@ DiskSpec fatPc98Seed() {
         disk.addFile(-1, field("CON", 8), field("", 3), {});
         disk.addFile(-1, field("NOTE", 8), field("TXT", 3), {});
         disk.addFile(-1, field("note", 8), field("txt", 3), {});
+        // Greek capital and small alpha in Shift_JIS, one name once case folded.
+        disk.addFile(-1, field(Bytes{0x83, 0x9F}, 8), field("", 3), {});
+        disk.addFile(-1, field(Bytes{0x83, 0xBF}, 8), field("", 3), {});
     });
 }
 
@@ -352,6 +363,8 @@ int main(int argc, char** argv) {
         writeSeed(fsDir + "/n88-2dd.d88", buildImage({n88Seed(N88Form::TwoDD)}), kMaxFilesSeed);
         writeSeed(fsDir + "/n88-2hd.d88", buildImage({n88Seed(N88Form::TwoHD)}), kMaxFilesSeed);
         writeSeed(fsDir + "/hu-2d.d88", buildImage({huSeed()}), kMaxFilesSeed);
+        writeSeed(fsDir + "/hu-2dd.d88", buildImage({huSeed(HuForm::TwoDD)}), kMaxFilesSeed);
+        writeSeed(fsDir + "/hu-2hd.d88", buildImage({huSeed(HuForm::TwoHD)}), kMaxFilesSeed);
         writeSeed(fsDir + "/fat12-2dd.d88", buildImage({fat2ddSeed()}), kMaxFilesSeed);
         writeSeed(fsDir + "/fat12-pc98.d88", buildImage({fatPc98Seed()}), kMaxFilesSeed);
         // One-sided: a track per cylinder, at the even track indices only,

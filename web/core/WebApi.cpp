@@ -13,6 +13,7 @@
 #include "DiffMapJson.h"
 #include "DiffReport.h"
 #include "DiskImageReader.h"
+#include "FileCuts.h"
 #include "Format.h"
 #include "ReportHashes.h"
 #include "ImageReport.h"
@@ -86,13 +87,8 @@ struct Kept {
 };
 std::optional<Kept> kept;
 
-// The bytes of the cuts and the files, which no rendering of the report
-// shows.
+// The bytes of the cuts, which no rendering of the report shows.
 void dropBytes(d88::ImageReport& report) {
-    for (d88::DiskReport& disk : report.disks) {
-        if (!disk.fileSystem) continue;
-        for (d88::FileCut& file : disk.fileSystem->files) d88fs::Bytes().swap(file.bytes);
-    }
     for (d88::CutResult& cut : report.cuts) std::vector<unsigned char>().swap(cut.bytes);
 }
 
@@ -133,14 +129,18 @@ bool anyFile(const d88::ImageReport& report) {
     return false;
 }
 
-// A disk's file system as d88cut --files writes it: its files by path and
-// the directories it makes.
-val fileSystemFiles(const d88::FileSystemCuts& fs) {
+// A disk's file system as d88cut --files writes it: its files by path,
+// each the bytes read from the image and the length d88cut writes, and the
+// directories it makes. The zeros that fill a short file are not made:
+// each file is read again, one at a time, and only its bytes read go out.
+val fileSystemFiles(d88::DiskImageReader& reader, const d88::FileSystemCuts& fs) {
     val files = val::array();
     for (const d88::FileCut& file : fs.files) {
+        const d88fs::Bytes bytes = d88::readFileBytes(reader, fs, file);
         val entry = val::object();
         entry.set("path", file.path);
-        entry.set("bytes", bytesOf(file.bytes.data(), file.bytes.size()));
+        entry.set("bytes", bytesOf(bytes.data(), bytes.size()));
+        entry.set("length", static_cast<double>(file.writtenLength()));
         files.call<void>("push", entry);
     }
     val directories = val::array();
@@ -193,7 +193,7 @@ val readImage(const val& bytes, const std::string& name) {
 
     val diskFiles = val::array();
     for (const d88::DiskReport& disk : report.disks) {
-        diskFiles.call<void>("push", done && disk.fileSystem ? fileSystemFiles(*disk.fileSystem) : val::null());
+        diskFiles.call<void>("push", done && disk.fileSystem ? fileSystemFiles(reader, *disk.fileSystem) : val::null());
     }
     result.set("diskFiles", diskFiles);
 
@@ -238,12 +238,17 @@ val compareImages(const val& bytesA, const std::string& nameA, const val& bytesB
     if (b.diskCount() == 0) return refuse("no_disk", "b");
     const d88::DiffReport report = d88::compareImages(a, b, nameA, nameB);
     if (!report.ok()) return refuse("cannot_read", report.a.status != d88::ImageStatus::Ok ? "a" : "b");
-    result.set("report", d88::renderDiffJson(report));
+    // The views compare each track's sectors again from the images.
+    auto readAgainFailed = [&] { return refuse("cannot_read", a.error() ? "a" : "b"); };
+    const std::optional<std::string> json = d88::renderDiffJson(report);
+    if (!json) return readAgainFailed();
     val maps = val::array();
     for (std::size_t disk = 0; disk < report.disks.size(); ++disk) {
-        const std::string json = d88::renderDiffMapJson(report, static_cast<int>(disk));
-        maps.call<void>("push", bytesOf(reinterpret_cast<const unsigned char*>(json.data()), json.size()));
+        const std::optional<std::string> map = d88::renderDiffMapJson(report, static_cast<int>(disk));
+        if (!map) return readAgainFailed();
+        maps.call<void>("push", bytesOf(reinterpret_cast<const unsigned char*>(map->data()), map->size()));
     }
+    result.set("report", *json);
     result.set("maps", maps);
     return result;
 }
@@ -260,7 +265,7 @@ val takeReport() {
         d88::DiskImageReader reader(source);
         d88::addHashes(report, reader, source, false);
     }
-    // The hashes are in; the report needs neither the image nor the files'
+    // The hashes are in; the report needs neither the image nor the cuts'
     // bytes now.
     std::vector<unsigned char>().swap(kept->image);
     dropBytes(report);

@@ -19,8 +19,10 @@ export interface CutFile {
 
 // A disk's file system as d88cut --files --disk N writes it: its files at
 // their relative paths, in the listing's order, and every directory it makes.
+// Each file's bytes are those read; length is what d88cut writes, longer for
+// a short file whose rest it writes as zeros, which are not made here.
 export interface DiskFiles {
-  files: { path: string; bytes: Uint8Array }[];
+  files: { path: string; bytes: Uint8Array; length: number }[];
   directories: string[];
 }
 
@@ -117,7 +119,8 @@ export interface FileRow {
   reason: string | null;
   bytes_read: number;
   first_unread: FirstUnread | null;
-  hashes?: Hashes;
+  // Once hashed; null for a short file, whose zero fill is not hashed.
+  hashes?: Hashes | null;
 }
 
 export interface FileSystemRows {
@@ -232,7 +235,9 @@ export interface WorkerMethods {
   read(file: File): Promise<ReadResult>;
   // The tables again, with the hashes; after a read done or with nothing to cut.
   hash(): Tables | null;
-  // After a read done, and its hash.
-  zip(): ZipAnswer;
+  // After a read done, and its hash. comments: per disk (null without a file
+  // system), per file of its diskFiles, the comment of a short file's entry,
+  // or null for a whole one.
+  zip(comments: ((string | null)[] | null)[]): ZipAnswer;
   compare(file: File, other: File): Promise<CompareResult>;
 }

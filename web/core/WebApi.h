@@ -48,10 +48,12 @@ emscripten::val fileSystemNames();
 //   files:      [{name, bytes}] in d88cut's order, each file exactly as
 //               d88cut writes it; empty unless done;
 //   diskFiles:  one per disk: null without a file system, else {files:
-//               [{path, bytes}], directories: [path]}, each file as
+//               [{path, bytes, length}], directories: [path]}, each file as
 //               d88cut --files --disk N writes it at that relative path, in
 //               the listing's order, and every directory it makes; empty
-//               unless done.
+//               unless done. A file's bytes are those read from the image,
+//               its length what d88cut writes: longer for a short file, whose
+//               zero fill is not made.
 emscripten::val readImage(const emscripten::val& bytes, const std::string& name);
 
 // Compares two images as d88diff does: bytesA and bytesB are Uint8Arrays,

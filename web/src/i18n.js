@@ -76,6 +76,9 @@ const texts = {
     download: 'download',
     fileTypes: { data: 'data', basic: 'BASIC program', binary: 'machine code', ascii: 'text', directory: 'directory' },
     fileShort: (read, why) => `short: ${read} bytes read (${why})`,
+    zipShort: (read, length) =>
+      `short: only ${read.toLocaleString('en')} of its ${length.toLocaleString('en')} bytes could be read; ` +
+      'this entry holds the bytes read, and d88cut --files writes the rest as zeros.',
     fileReasons: {
       loop: 'its chain loops back on itself',
       cross_linked: 'its chain runs into a cluster another entry holds',
@@ -253,6 +256,9 @@ const texts = {
     download: 'ダウンロード',
     fileTypes: { data: 'データ', basic: 'BASIC プログラム', binary: '機械語', ascii: 'テキスト', directory: 'ディレクトリ' },
     fileShort: (read, why) => `不足: ${read} バイト読めました (${why})`,
+    zipShort: (read, length) =>
+      `不足: ${length.toLocaleString('ja')} バイト中 ${read.toLocaleString('ja')} バイトしか読めませんでした。` +
+      'この項目には読めたバイトだけを入れています。d88cut --files は残りを 0 で書き出します。',
     fileReasons: {
       loop: 'チェーンが自分自身に戻っています',
       cross_linked: 'チェーンが他のエントリのクラスタに入り込んでいます',
@@ -368,4 +374,10 @@ export function preferredLanguage(browserLanguages) {
 
 export function textsFor(language) {
   return texts[language] ?? texts.en;
+}
+
+// What the zip entry of a short file says of it, in every language of the
+// page: read of its length bytes could be read, and only those are zipped.
+export function shortFileComment(read, length) {
+  return languages.map((language) => texts[language].zipShort(read, length)).join('\n');
 }

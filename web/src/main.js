@@ -6,7 +6,7 @@
 // show it (pageView.js, mapView.js) and keep where the page stands
 // (state.js).
 import { addZip, makeFileLinks, revokeLinks } from './downloads.js';
-import { languages } from './i18n.js';
+import { languages, shortFileComment } from './i18n.js';
 import { wireMap } from './mapView.js';
 import { render } from './pageView.js';
 import { $, doneOnceDrawn, page, setState, shownView } from './state.js';
@@ -74,6 +74,12 @@ async function run(job) {
   }
 }
 
+// The comment of each short file's zip entry, by disk and place in its
+// file system's files; null for a whole file.
+function shortFileComments(diskFiles) {
+  return diskFiles.map((fs) => fs?.files.map(({ bytes, length }) => (bytes.length < length ? shortFileComment(bytes.length, length) : null)) ?? null);
+}
+
 // Reads a file: shows its result, then its hashes, then, for a file it
 // cut, its zip.
 async function readFile(client, file) {
@@ -90,7 +96,7 @@ async function readFile(client, file) {
   performance.measure('d88cut:chosen-to-hashes', { start: page.chosenAt });
   settle();
   if (result.status !== 'done') return;
-  const { zip, reportLeftOut } = await client.zip();
+  const { zip, reportLeftOut } = await client.zip(shortFileComments(result.diskFiles));
   addZip(zip);
   file.result.reportLeftOut = reportLeftOut;
   file.zipped = true;

@@ -128,8 +128,9 @@ export function renderHashes(table, tables, disk, t) {
   if (disk === 0) {
     for (const cut of tables.cuts) if (cut.hashes) rows.push(row(`cut:${cut.name}`, t.hashOf.cut(cut.name), cut.hashes));
   }
+  // A short file has no hashes, as a cut not written has none.
   for (const file of tables.disks[disk]?.file_system?.files ?? []) {
-    rows.push(row(`file:${disk}:${file.output_name}`, t.hashOf.file(file.output_name), file.hashes));
+    if (file.hashes) rows.push(row(`file:${disk}:${file.output_name}`, t.hashOf.file(file.output_name), file.hashes));
   }
   table.replaceChildren(headerRow(t.hashHeader), ...rows);
 }

@@ -89,15 +89,20 @@ function filesFolder(disk) {
 
 // The cuts exactly as d88cut writes them, the files of every disk's file
 // system as d88cut --files does (their directories too, so that an empty
-// one is there) and, unless it was too large to be handed out, the JSON
-// report, in one zip.
-function zip(result, imageName) {
+// one is there), and, unless it was too large to be handed out, the JSON
+// report, in one zip. A short file's zero fill is not made (a disk's
+// entries may record sizes far past the disk): its entry holds the bytes
+// read, with the page's comment (comments[disk][i]) that says so.
+function zip(result, imageName, comments) {
   const entries = Object.fromEntries(result.files.map((f) => [f.name, f.bytes]));
   result.diskFiles.forEach((fs, disk) => {
     if (!fs) return;
     const folder = filesFolder(disk);
     for (const path of fs.directories) entries[`${folder}/${path}/`] = new Uint8Array(0);
-    for (const { path, bytes } of fs.files) entries[`${folder}/${path}`] = bytes;
+    fs.files.forEach(({ path, bytes }, i) => {
+      const comment = comments[disk]?.[i];
+      entries[`${folder}/${path}`] = comment ? [bytes, { comment }] : bytes;
+    });
   });
   if (result.report) entries['report.json'] = result.report;
   return { name: zipName(imageName), bytes: zipSync(entries) };
@@ -187,11 +192,11 @@ const methods = {
   },
 
   // The zip of a file read done and hashed, and, when the report is left
-  // out of it, the report's size and the limit.
-  zip() {
+  // out of it, the report's size and the limit; comments as zip() takes them.
+  zip(comments) {
     const { name, files, diskFiles, report, reportSize } = kept;
     kept = null;
-    const archive = zip({ files, diskFiles, report }, name);
+    const archive = zip({ files, diskFiles, report }, name, comments);
     const reportLeftOut = report ? null : { size: reportSize, limit: core.reportLimit() };
     return handOver({ zip: archive, reportLeftOut }, [archive.bytes.buffer]);
   },

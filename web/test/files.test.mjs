@@ -4,7 +4,8 @@ import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { choose, openPage } from './browser.mjs';
 import { nativeJson } from './native.mjs';
-import { browser, checkDone, cutCells, images, pickedCells, readPane, server, setUp } from './shared.mjs';
+import { unzipSync } from 'fflate';
+import { browser, checkDone, cutCells, download, images, links, pickedCells, readPane, server, setUp, shortEntryComment, zipComments } from './shared.mjs';
 
 setUp('files');
 
@@ -59,6 +60,24 @@ describe('the file systems', () => {
       assert.equal(await layer(), 'cuts');
       assert.deepEqual(await pickedCells(page), cutCells(disk, prog));
     }
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test('zips the files of a disk whose entries record 3.3 GB as the bytes read, each short one saying so', async () => {
+    const { page, problems } = await openPage(browser, server.url);
+    assert.equal(await choose(page, images.fs.hollow), 'done');
+    const zipped = await download((await links(page)).zip);
+    const entries = unzipSync(zipped.bytes);
+    const comments = zipComments(zipped.bytes);
+    const { files } = nativeJson(images.fs.hollow).images[0].disks[0].file_system;
+    assert.equal(files.length, 2502);
+    for (const file of files) {
+      const name = `files/${file.output_name}`;
+      assert.equal(entries[name]?.length, file.bytes_read, name);
+      assert.equal(comments.get(name), file.outcome === 'short' ? shortEntryComment(file.bytes_read, file.length) : '', name);
+    }
+    assert.equal(files[1].bytes_read, 1024);
     assert.deepEqual(problems, []);
     await page.close();
   });

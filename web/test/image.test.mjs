@@ -15,7 +15,7 @@ setUp('image');
 
 describe('the served page', () => {
   // The reader, the file systems, the map, the hashes and the comparison of
-  // two images, fetched before the page can read an image: 112 KB, gzipped.
+  // two images, fetched before the page can read an image: 113 KB, gzipped.
   test('is under 120 KB gzipped', () => {
     const files = readdirSync(siteDir).filter((name) => name !== 'd88cut.html');
     assert.deepEqual(files.sort(), ['d88cut-core.wasm', 'd88cut.js', 'index.html']);

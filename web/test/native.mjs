@@ -198,8 +198,8 @@ function withFileSectorLost(image, path) {
 // The images the tests choose: two from the image builder, the bad inputs,
 // one for every way a cut can stop, one whose track holds 40 sectors, one of
 // each file system the tool reads (the builder's too), a disk with a file
-// cut short and two disks with a file system each, the pairs to compare,
-// and the amplifying image.
+// cut short, two disks with a file system each and one whose files record
+// sizes far past it, the pairs to compare, and the amplifying image.
 export function makeImages() {
   const dir = join(workDir, 'images');
   mkdirSync(dir, { recursive: true });
@@ -233,6 +233,7 @@ export function makeImages() {
   for (const t of [0, ...Array.from({ length: 21 }, (_, i) => 39 + i), 73]) tracks.delete(t);
   writeFileSync(images.nothingToCut, d88Image(tracks));
   execFileSync(program('tests', 'd88-fs-images'), [dir]);
+  execFileSync(program('tests', 'd88-fs-images'), ['--bench', dir]);
   images.fs = {
     fat2hd: join(dir, 'fat12-2hd.d88'),
     fat144: join(dir, 'fat12-1440.d88'),
@@ -240,6 +241,8 @@ export function makeImages() {
     hu: join(dir, 'hu-2d.d88'),
     short: join(dir, 'hu-short.d88'),
     twoDisks: join(dir, 'n88-and-hu.d88'),
+    // 2,500 entries that each record 1.35 MB and hold no cluster.
+    hollow: join(dir, 'fat12-hollow.d88'),
   };
   writeFileSync(images.fs.short, withFileSectorLost(images.fs.hu, 'GAME.BIN'));
   writeFileSync(images.fs.twoDisks, Buffer.concat([readFileSync(images.fs.n88), readFileSync(images.fs.hu)]));

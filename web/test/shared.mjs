@@ -8,6 +8,7 @@ import { unzipSync } from 'fflate';
 import { after, before } from 'node:test';
 import { downloads, launch, serve } from './browser.mjs';
 import { makeImages, nativeCut, nativeFiles, nativeJson, siteDir, workDir } from './native.mjs';
+import { languages, textsFor } from '../src/i18n.js';
 
 // The test file's images, the built site served, and a browser whose
 // profile and downloads lie in the file's own folder of workDir, dir; and
@@ -72,12 +73,46 @@ export async function links(page) {
   };
 }
 
-export function assertSameFiles(actual, expected, where) {
+// The files the page gives out against those d88cut writes, by name. A file
+// of a file system that is short (files: the report's, by output name) the
+// page gives as its bytes read, which d88cut follows with zeros up to its
+// length.
+export function assertSameFiles(actual, expected, where, files = []) {
   assert.deepEqual([...actual.keys()], [...expected.keys()], `${where}: file names in d88cut's order`);
+  const short = new Map(files.filter((f) => f.bytes_read < f.length).map((f) => [f.output_name, f]));
   for (const [name, bytes] of expected) {
-    assert.ok(Buffer.from(actual.get(name)).equals(bytes), `${where}: ${name} differs from d88cut's`);
+    const given = Buffer.from(actual.get(name));
+    const file = short.get(name);
+    if (!file) {
+      assert.ok(given.equals(bytes), `${where}: ${name} differs from d88cut's`);
+      continue;
+    }
+    assert.equal(bytes.length, file.length, `${where}: ${name}: d88cut writes its length`);
+    assert.ok(given.equals(bytes.subarray(0, file.bytes_read)), `${where}: ${name} is not d88cut's bytes read`);
+    assert.ok(bytes.subarray(file.bytes_read).every((b) => b === 0), `${where}: ${name}: d88cut's rest is not zero`);
   }
 }
+
+// The comment of every entry of a zip, by name, from its central directory.
+export function zipComments(zip) {
+  const bytes = Buffer.from(zip);
+  const end = bytes.lastIndexOf(Buffer.from([0x50, 0x4b, 0x05, 0x06]));
+  assert.ok(end >= 0, 'the zip has its end record');
+  const comments = new Map();
+  let at = bytes.readUInt32LE(end + 16);
+  for (let i = 0; i < bytes.readUInt16LE(end + 10); ++i) {
+    assert.equal(bytes.readUInt32LE(at), 0x02014b50, 'a central directory entry');
+    const [name, extra, comment] = [28, 30, 32].map((field) => bytes.readUInt16LE(at + field));
+    const nameEnd = at + 46 + name;
+    comments.set(bytes.toString('utf8', at + 46, nameEnd), bytes.toString('utf8', nameEnd + extra, nameEnd + extra + comment));
+    at = nameEnd + extra + comment;
+  }
+  return comments;
+}
+
+// What the zip entry of a short file says, in every language of the page.
+export const shortEntryComment = (read, length) =>
+  languages.map((language) => textsFor(language).zipShort(read, length)).join('\n');
 
 // What the page's JSON and d88info --json must agree on: everything but the
 // image's name, which is a path for one and a file name for the other. The
@@ -106,14 +141,14 @@ export function hashRows(page) {
 }
 
 // The rows d88info's hashes make, with the disk shown: the image, every disk
-// and its content, disk 0's cuts written, the files of the disk shown.
+// and its content, disk 0's cuts written, the whole files of the disk shown.
 export function nativeHashRows(document, shown) {
   const [image] = document.images;
   const row = (of, h) => [of, String(h.size ?? ''), h.crc32 ?? '', h.md5 ?? '', h.sha1];
   const rows = [row('image', image.hashes)];
   for (const disk of image.disks) rows.push(row(`disk:${disk.index}`, disk.hashes), row(`content:${disk.index}`, { sha1: disk.content_sha1 }));
   if (shown === 0) for (const cut of image.cuts) if (cut.hashes) rows.push(row(`cut:${cut.name}`, cut.hashes));
-  for (const file of image.disks[shown].file_system?.files ?? []) rows.push(row(`file:${shown}:${file.output_name}`, file.hashes));
+  for (const file of image.disks[shown].file_system?.files ?? []) if (file.hashes) rows.push(row(`file:${shown}:${file.output_name}`, file.hashes));
   return rows;
 }
 
@@ -149,6 +184,7 @@ export async function checkDone(page, image) {
   const zipped = await download(zip);
   assert.match(zipped.name, /\.zip$/);
   const entries = new Map(Object.entries(unzipSync(zipped.bytes)));
+  const comments = zipComments(zipped.bytes);
   const report = entries.get('report.json');
   assert.ok(report, 'the zip holds report.json');
   entries.delete('report.json');
@@ -169,13 +205,20 @@ export async function checkDone(page, image) {
     // of their own.
     const written = nativeFiles(image, disk.index);
     const zippedFiles = new Map([...inFolder].filter(([path]) => !path.endsWith('/')).map(([path, bytes]) => [path.slice(folder.length), bytes]));
-    assertSameFiles(zippedFiles, written, `disk ${disk.index}'s files in the zip`);
+    const { files } = disk.file_system;
+    assertSameFiles(zippedFiles, written, `disk ${disk.index}'s files in the zip`, files);
+    // A short file's entry says it holds the bytes read; a whole one's says nothing.
+    for (const file of files) {
+      const short = file.bytes_read < file.length;
+      assert.equal(comments.get(`${folder}${file.output_name}`), short ? shortEntryComment(file.bytes_read, file.length) : '',
+        `disk ${disk.index}: ${file.output_name}'s comment in the zip`);
+    }
     if (disks.length > 1) await page.select('#disk', String(disk.index));
     const rows = await fileRows(page);
     assert.deepEqual(rows.map((row) => row.name), [...written.keys()], `disk ${disk.index}: the file table`);
     const linked = new Map();
     for (const { name, link } of rows) linked.set(name, (await download(link)).bytes);
-    assertSameFiles(linked, written, `disk ${disk.index}'s files on their links`);
+    assertSameFiles(linked, written, `disk ${disk.index}'s files on their links`, files);
   }
   for (const disk of disks) {
     if (disks.length > 1) await page.select('#disk', String(disk.index));

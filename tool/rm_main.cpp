@@ -1,0 +1,7 @@
+#include "ProcessSetup.h"
+#include "RmCommand.h"
+
+int main(int argc, char** argv) {
+    d88::setUpProcess();
+    return d88::runRmCommand(argc, argv);
+}
