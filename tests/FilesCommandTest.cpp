@@ -3,14 +3,22 @@
 // of files it could not read whole and how it ends.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
+
+#ifndef _WIN32
+#include <dirent.h>
+#endif
 
 #include "ByteCompare.h"
 #include "FsImageBuilder.h"
@@ -416,5 +424,181 @@ TEST_F(FilesTest, NeverWritesThroughALinkInTheCurrentDirectory) {
     EXPECT_TRUE(d88test::sameBytes(d88test::readFile((work() / "TOP").string()), pattern(70, 17)));
 #endif
 }
+
+// A chain of directories D/D/..., depth of them, each level from the root
+// down holding a file F of a few bytes, some empty. At odd levels the file's
+// entry comes after the subdirectory's, so that the files' listing climbs
+// back up the chain as well as down.
+struct Chain {
+    d88test::DiskSpec disk;
+    std::vector<std::string> directories;  // from the top down
+    std::vector<std::string> files;        // in listing order
+    std::map<std::string, Bytes> contents;
+};
+
+Chain deepChain(int depth, const Bytes& name, const char* extension) {
+    d88test::FatDisk disk(d88test::FatForm::TwoHD18);
+    Chain chain;
+    std::vector<std::string> levelPaths = {""};  // the directory of each level, "" for the root
+    std::vector<std::vector<std::string>> after(static_cast<std::size_t>(depth) + 1);
+    for (int level = 0, dir = -1; level <= depth; ++level) {
+        const std::string& here = levelPaths.back();
+        const std::string file = here.empty() ? "F" : here + "/F";
+        const Bytes content = pattern(static_cast<std::size_t>(level % 5), static_cast<unsigned>(level));
+        chain.contents[file] = content;
+        const bool fileFirst = level % 2 == 0 || level == depth;
+        if (fileFirst) disk.addFile(dir, field("F", 8), field("", 3), content);
+        if (level < depth) {
+            const int sub = disk.addDirectory(dir, field(name, 8), field(extension, 3));
+            const std::string shown = std::string(name.begin(), name.end()) + (*extension ? "." : "") + extension;
+            levelPaths.push_back(here.empty() ? shown : here + "/" + shown);
+            chain.directories.push_back(levelPaths.back());
+            if (!fileFirst) disk.addFile(dir, field("F", 8), field("", 3), content);
+            dir = sub;
+        }
+        after[static_cast<std::size_t>(level)] = {fileFirst ? "" : file};
+        if (fileFirst) chain.files.push_back(file);
+    }
+    // The files listed after their level's subtree come as the listing climbs back.
+    for (int level = depth; level >= 0; --level) {
+        const std::string& file = after[static_cast<std::size_t>(level)][0];
+        if (!file.empty()) chain.files.push_back(file);
+    }
+    chain.disk = disk.build();
+    return chain;
+}
+
+TEST_F(FilesTest, EveryFileOfADeepTreeLands) {
+    // Deep enough that most levels' handles go and are opened again, and
+    // shallow enough that the test reads every file back within MAX_PATH.
+    const Chain chain = deepChain(100, text("D"), "");
+    writeImage({chain.disk});
+    const Result result = run({"--files", image()});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, announced(chain.files));
+    expectWritten(chain.contents);
+}
+
+// A link, or a file, planted halfway down a tree that stands already:
+// nothing goes through it or replaces it, and every level above it is
+// written.
+TEST_F(FilesTest, NeverWritesThroughALinkOrOverAFileDeepInTheTree) {
+    constexpr int kDepth = 40, kPlanted = 20;
+    const Chain chain = deepChain(kDepth, text("D"), "");
+    writeImage({chain.disk});
+    const std::string planted = chain.directories[kPlanted - 1];
+    const fs::path outside = dir.path() / "outside";
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> plant;
+        std::function<bool(const fs::path&)> stands;  // whether it is still there as planted
+    };
+    const Bytes note = text("planted");
+    const std::vector<Case> cases = {
+#ifndef _WIN32
+        {"a link to a directory outside",
+         [&](const fs::path& at) { fs::create_directory_symlink(outside, at); },
+         [&](const fs::path& at) { return fs::is_symlink(at) && fs::read_symlink(at) == outside; }},
+#endif
+        {"a file", [&](const fs::path& at) { d88test::writeFile(at.string(), note); },
+         [&](const fs::path& at) { return fs::is_regular_file(at) && d88test::readFile(at.string()) == note; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(work());
+        fs::remove_all(outside);
+        fs::create_directories(work() / chain.directories[kPlanted - 2]);
+        fs::create_directory(outside);
+        c.plant(work() / planted);
+
+        const Result result = run({"--files", image()});
+        EXPECT_EQ(result.status, 1);
+        const std::string refused = ": cannot make the directory " + planted + ": something else stands there\n";
+        std::string err;
+        for (int level = kPlanted; level <= kDepth; ++level) {
+            err += "d88cut: " + chain.directories[static_cast<std::size_t>(level - 1)] + refused;
+        }
+        std::map<std::string, Bytes> landed;
+        for (const std::string& file : chain.files) {
+            if (file.rfind(planted + "/", 0) == 0) {
+                err += "d88cut: " + file + refused;
+            } else {
+                landed[file] = chain.contents.at(file);
+            }
+        }
+        EXPECT_EQ(result.err, err);
+        EXPECT_EQ(result.out, announced(chain.files));
+        EXPECT_TRUE(fs::is_empty(outside));
+        EXPECT_TRUE(c.stands(work() / planted));
+        std::map<std::string, Bytes> files = written();
+        files.erase(planted);
+        EXPECT_EQ(files, landed);
+    }
+}
+
+#if defined(PATH_MAX) && !defined(_WIN32)
+// The names in the directory path from the current one, looked at without
+// building longer paths.
+std::set<std::string> namesIn(const std::string& path) {
+    std::set<std::string> names;
+    DIR* dir = ::opendir(path.c_str());
+    EXPECT_NE(dir, nullptr) << path.size() << " bytes";
+    while (dir != nullptr) {
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr) break;
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.insert(name);
+    }
+    if (dir != nullptr) ::closedir(dir);
+    return names;
+}
+
+// Past PATH_MAX bytes the system names no directory and no file: each that
+// would lie there fails in the system's words, the others are written.
+TEST_F(FilesTest, APathLongerThanTheSystemTakesFailsAlone) {
+    // 13 bytes a level: the directories past level 315 lie too deep.
+    const Chain chain = deepChain(PATH_MAX / 13 + 5, text("DDDDDDDD"), "DDD");
+    writeImage({chain.disk});
+    const Result result = run({"--files", image()});
+    EXPECT_EQ(result.status, 1);
+
+    const std::string tooLong = std::generic_category().message(ENAMETOOLONG);
+    std::string first;  // the first directory too deep
+    std::string err;
+    for (const std::string& directory : chain.directories) {
+        if (first.empty() && directory.size() >= PATH_MAX) first = directory;
+        if (!first.empty()) err += "d88cut: " + directory + ": cannot make the directory " + first + ": " + tooLong + "\n";
+    }
+    ASSERT_FALSE(first.empty());
+    std::vector<std::string> landed;
+    for (const std::string& file : chain.files) {
+        if (file.rfind(first + "/", 0) == 0) {
+            err += "d88cut: " + file + ": cannot make the directory " + first + ": " + tooLong + "\n";
+        } else if (file.size() >= PATH_MAX) {
+            err += "d88cut: " + file + ": cannot create a temporary file beside it: " + tooLong + "\n";
+        } else {
+            landed.push_back(file);
+        }
+    }
+    EXPECT_EQ(result.err, err);
+    EXPECT_EQ(result.out, announced(chain.files));
+
+    // Read by their names from the work directory: from anywhere else the
+    // deepest are out of reach.
+    const fs::path previous = fs::current_path();
+    fs::current_path(work());
+    for (const std::string& file : landed) {
+        SCOPED_TRACE(file.size());
+        EXPECT_TRUE(d88test::sameBytes(d88test::readFile(file), chain.contents.at(file)));
+    }
+    // The deepest directory made holds nothing: neither its file, too deep,
+    // nor a temporary of it, nor the directory below.
+    const std::string deepest = first.substr(0, first.rfind('/'));
+    EXPECT_EQ(namesIn(deepest), std::set<std::string>{});
+    EXPECT_EQ(namesIn(deepest.substr(0, deepest.rfind('/'))), (std::set<std::string>{"F", "DDDDDDDD.DDD"}));
+    fs::current_path(previous);
+}
+#endif
 
 }  // namespace

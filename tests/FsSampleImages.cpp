@@ -67,8 +67,9 @@ Bytes hu() {
     return d88test::buildImage({disk.build("HU")});
 }
 
-// For the benchmark: a 2HD disk filled with files, and a 1.44 MB disk whose
-// subdirectory holds 2,000 entries.
+// For the benchmark: a 2HD disk filled with files, a 1.44 MB disk whose
+// subdirectory holds 2,000 entries, and 1.44 MB disks of a chain of
+// directories, each holding an empty file.
 Bytes fat2hdFull() {
     d88test::FatDisk disk(d88test::FatForm::Pc98TwoHD);
     for (int i = 0; i < 100; ++i) {
@@ -84,6 +85,17 @@ Bytes fat2000() {
         disk.addFile(dir, field("F" + std::to_string(i), 8), field("TXT", 3), pattern(300, static_cast<unsigned>(i)));
     }
     return d88test::buildImage({disk.build("MANY")});
+}
+
+// A chain of levels directories D/D/..., an empty file F in each; past the
+// depth where a path grows to PATH_MAX, the system names no more of them.
+Bytes fatLevels(int levels) {
+    d88test::FatDisk disk(d88test::FatForm::TwoHD18);
+    for (int dir = -1, level = 0; level < levels; ++level) {
+        dir = disk.addDirectory(dir, field("D", 8));
+        disk.addFile(dir, field("F", 8), field("", 3), {});
+    }
+    return d88test::buildImage({disk.build("DEEP")});
 }
 
 // For the benchmark: 2,500 entries that each record 1.35 MB and hold no
@@ -104,6 +116,9 @@ int main(int argc, char** argv) {
             d88test::writeFile(dir + "/fat12-2hd-full.d88", fat2hdFull());
             d88test::writeFile(dir + "/fat12-2000-entries.d88", fat2000());
             d88test::writeFile(dir + "/fat12-hollow.d88", fatHollow());
+            for (const int levels : {1000, 2800}) {
+                d88test::writeFile(dir + "/fat12-" + std::to_string(levels) + "-levels.d88", fatLevels(levels));
+            }
             return 0;
         }
         d88test::writeFile(dir + "/fat12-2hd.d88", fat2hd());

@@ -320,4 +320,47 @@ TEST(Interrupt, KilledPutLeavesTheOldImageWhole) {
     EXPECT_FALSE(d88test::sameBytes(now, old));
 }
 
+// A file deep in a tree, standing there already: its new contents wait
+// under a temporary name beside it for the rename, where a signal comes.
+// The temporary goes, named within its own directory, and the old file stays.
+TEST(Interrupt, ATemporaryDeepInATreeIsRemoved) {
+    constexpr int kDepth = 30;
+    d88test::FatDisk disk(d88test::FatForm::TwoHD18);
+    std::string deep;
+    for (int level = 0, dir = -1; level < kDepth; ++level) {
+        dir = disk.addDirectory(dir, d88test::field("SUB", 8));
+        deep += (deep.empty() ? "" : "/") + std::string("SUB");
+        if (level == kDepth - 1) disk.addFile(dir, d88test::field("PROG", 8), d88test::field("", 3), Bytes(700, 0x5A));
+    }
+    d88test::TempDir dir;
+    const std::string image = dir.file("image.d88");
+    d88test::writeFile(image, d88test::buildImage({disk.build()}));
+    const fs::path work = dir.path() / "work";
+    const std::map<std::string, Bytes> old = {{"PROG", Bytes(100, 0xAA)}};
+
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        fs::remove_all(work);
+        fs::create_directories(work / deep);
+        d88test::writeFile((work / deep / "PROG").string(), old.at("PROG"));
+        d88test::SyscallGate gate;
+        std::string why;
+        if (!gate.start(d88test::programPath(D88CUT_PATH), {"--files", image}, work.string(), kRenames,
+                        dir.file("out.txt"), dir.file("err.txt"), why)) {
+            GTEST_SKIP() << why;
+        }
+        ASSERT_NE(gate.waitHeld(10000), -1) << d88test::fileText(dir.file("err.txt"));
+        std::map<std::string, Bytes> held = filesIn(work / deep);
+        ASSERT_EQ(held.size(), 2u);
+        held.erase("PROG");
+        EXPECT_EQ(held.begin()->first.rfind("PROG.d88cut-", 0), 0u) << held.begin()->first;
+        EXPECT_TRUE(d88test::sameBytes(held.begin()->second, Bytes(700, 0x5A)));
+
+        const int status = gate.signalAndWait(signal);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "wait status " << status;
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_EQ(filesIn(work / deep), old);
+    }
+}
+
 }  // namespace

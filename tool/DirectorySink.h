@@ -1,12 +1,14 @@
 // d88cut's files in the current directory, each replaced only by whole new
 // contents. A name may hold directories below the current one, separated by
-// '/': they are made as needed. The image being read is never replaced.
+// '/': they are made as needed, and reached through the handles of an
+// OutputTree. The image being read is never replaced.
 #pragma once
 
 #include <optional>
 
 #include "OutputFile.h"
 #include "OutputSink.h"
+#include "OutputTree.h"
 
 namespace d88 {
 
@@ -22,6 +24,7 @@ public:
 
 private:
     std::optional<FileIdentity> image_;
+    OutputTree tree_;
 };
 
 }  // namespace d88

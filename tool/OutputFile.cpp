@@ -24,6 +24,7 @@
 
 #include <filesystem>
 
+#include "NtFiles.h"
 #include "WidePath.h"
 #else
 #include <unistd.h>
@@ -68,7 +69,7 @@ std::string temporaryName(const std::string& path) {
 }
 
 #ifdef _WIN32
-int createNew(const std::string& path) {
+int createNew(Directory, const std::string& path) {
     return _wopen(widePath(path).c_str(), _O_CREAT | _O_EXCL | _O_BINARY | _O_WRONLY, _S_IREAD | _S_IWRITE);
 }
 
@@ -85,11 +86,14 @@ bool writeAll(int fd, const unsigned char* data, std::size_t size) {
 
 // The file's length set zeros past the size bytes written, where the file
 // stands at their end. Marked sparse first where the volume allows it, so
-// that the zeros take no space; elsewhere the system fills them in.
-bool extendWithZeros(int fd, std::size_t size, std::uint64_t zeros) {
+// that the zeros take no space; elsewhere the system fills them in. The
+// files of a tree, made through ntdll, come here by their handle.
+bool extendHandleWithZeros(HANDLE handle, std::size_t size, std::uint64_t zeros) {
     if (zeros == 0) return true;
-    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-    if (handle == INVALID_HANDLE_VALUE || zeros > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) - size) return false;
+    if (zeros > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) - size) {
+        SetLastError(ERROR_FILE_TOO_LARGE);
+        return false;
+    }
     DWORD returned = 0;
     DeviceIoControl(handle, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
     LARGE_INTEGER end;
@@ -97,11 +101,19 @@ bool extendWithZeros(int fd, std::size_t size, std::uint64_t zeros) {
     return SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) && SetEndOfFile(handle);
 }
 
+// errno set from Windows' error, as the C runtime's own calls set it.
+bool extendWithZeros(int fd, std::size_t size, std::uint64_t zeros) {
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (handle != INVALID_HANDLE_VALUE && extendHandleWithZeros(handle, size, zeros)) return true;
+    errno = handle != INVALID_HANDLE_VALUE ? errnoOfLastError() : EBADF;
+    return false;
+}
+
 int closeFile(int fd) { return _close(fd); }
 
 // MoveFileEx underneath: replaces an existing file, as rename does on POSIX
 // and msvcrt's rename does not.
-bool renameOver(const std::string& from, const std::string& to, std::string& why) {
+bool renameOver(Directory, const std::string& from, const std::string& to, std::string& why) {
     std::error_code error;
     std::filesystem::rename(std::filesystem::path(widePath(from)), std::filesystem::path(widePath(to)), error);
     why = error.message();
@@ -110,17 +122,17 @@ bool renameOver(const std::string& from, const std::string& to, std::string& why
 
 // Windows keeps no permission bits to carry over, and a console interrupt
 // here removes nothing: a temporary it leaves is passed over by later runs.
-Standing lookAt(const std::string&) { return {false, -1}; }
+Standing lookAt(Directory, const std::string&) { return {false, -1}; }
 bool applyMode(int, int) { return true; }
 struct CleanupSignalsHeld {
     CleanupSignalsHeld() {}
 };
-void recordTemporary(const std::string&) {}
+void recordTemporary(Directory, const std::string&) {}
 void forgetTemporary() {}
 #else
-int createNew(const std::string& path) {
+int createNew(int dir, const std::string& name) {
     // O_EXCL: fails where anything stands, a link included, never following it.
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    return ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
 
 bool writeAll(int fd, const unsigned char* data, std::size_t size) {
@@ -148,28 +160,29 @@ bool extendWithZeros(int fd, std::size_t size, std::uint64_t zeros) {
 
 int closeFile(int fd) { return ::close(fd); }
 
-bool renameOver(const std::string& from, const std::string& to, std::string& why) {
-    if (::rename(from.c_str(), to.c_str()) == 0) return true;
+bool renameOver(int dir, const std::string& from, const std::string& to, std::string& why) {
+    if (::renameat(dir, from.c_str(), dir, to.c_str()) == 0) return true;
     why = systemReason(errno);
     return false;
 }
 
-// What stands at path. Set-ID and sticky bits are not carried over: a file
+// What stands at name. Set-ID and sticky bits are not carried over: a file
 // another user left there must not lend them to bytes from the image.
-Standing lookAt(const std::string& path) {
+Standing lookAt(int dir, const std::string& name) {
     struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0) return {errno == ENOENT, -1};
+    if (::fstatat(dir, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return {errno == ENOENT, -1};
     return {false, S_ISREG(status.st_mode) ? static_cast<int>(status.st_mode & 0777) : -1};
 }
 
 bool applyMode(int fd, int mode) { return mode < 0 || ::fchmod(fd, static_cast<mode_t>(mode)) == 0; }
 #endif
 
-void discardTemporary(const std::string& temporary) {
+void discardTemporary(Directory dir, const std::string& temporary) {
 #ifdef _WIN32
+    (void)dir;
     _wremove(widePath(temporary).c_str());
 #else
-    std::remove(temporary.c_str());
+    ::unlinkat(dir, temporary.c_str(), 0);
 #endif
     forgetTemporary();
 }
@@ -181,29 +194,29 @@ std::string directoryOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Links the unnamed file fd to name; errno says why not. Linking by the
-// descriptor itself is the cheaper call, but kernels before 6.10 grant it
-// only with a privilege; once refused, the /proc link, which needs none, is
-// used alone.
-bool linkUnnamed(int fd, const std::string& name) {
+// Links the unnamed file fd to name in dir; errno says why not. Linking by
+// the descriptor itself is the cheaper call, but kernels before 6.10 grant
+// it only with a privilege; once refused, the /proc link, which needs none,
+// is used alone.
+bool linkUnnamed(int fd, int dir, const std::string& name) {
     static bool byDescriptor = true;
     if (byDescriptor) {
-        if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+        if (::linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH) == 0) return true;
         byDescriptor = errno == EEXIST;
         if (byDescriptor) return false;
     }
     const std::string procLink = "/proc/self/fd/" + std::to_string(fd);
-    return ::linkat(AT_FDCWD, procLink.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    return ::linkat(AT_FDCWD, procLink.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 // Gives the unnamed file fd a free temporary name beside path. It is
 // recorded with its file's identity before the name is taken, since the
 // name may already be another's.
-bool nameUnnamed(int fd, const struct stat& file, const std::string& path, std::string& temporary) {
+bool nameUnnamed(int fd, const struct stat& file, int dir, const std::string& path, std::string& temporary) {
     for (int i = 0; i < kTemporaryTries; ++i) {
         temporary = temporaryName(path);
-        recordTemporary(temporary, file.st_dev, file.st_ino);
-        if (linkUnnamed(fd, temporary)) return true;
+        recordTemporary(dir, temporary, file.st_dev, file.st_ino);
+        if (linkUnnamed(fd, dir, temporary)) return true;
         const int error = errno;
         forgetTemporary();
         if (error != EEXIST) return false;
@@ -212,10 +225,11 @@ bool nameUnnamed(int fd, const struct stat& file, const std::string& path, std::
 }
 
 // Removes path where it still holds file, the one this run linked there.
-void removeIfOurs(const std::string& path, const struct stat& file) {
+void removeIfOurs(int dir, const std::string& path, const struct stat& file) {
     struct stat named {};
-    if (::lstat(path.c_str(), &named) == 0 && named.st_dev == file.st_dev && named.st_ino == file.st_ino) {
-        ::unlink(path.c_str());
+    if (::fstatat(dir, path.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == file.st_dev &&
+        named.st_ino == file.st_ino) {
+        ::unlinkat(dir, path.c_str(), 0);
     }
 }
 
@@ -232,11 +246,11 @@ enum class Unnamed {
 // temporary, as it is where path stood already. It is made with the mode
 // to keep, which the umask seldom touches, so that it rarely needs setting
 // again.
-Unnamed writeUnnamed(const std::string& path, const unsigned char* data, std::size_t size, std::uint64_t zeros,
-                     const Standing& standing, std::string& temporary) {
+Unnamed writeUnnamed(int dir, const std::string& path, const unsigned char* data, std::size_t size,
+                     std::uint64_t zeros, const Standing& standing, std::string& temporary) {
     const int mode = standing.mode;
-    const int fd = ::open(directoryOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
-                          static_cast<mode_t>(mode >= 0 ? mode : 0666));
+    const int fd = ::openat(dir, directoryOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                            static_cast<mode_t>(mode >= 0 ? mode : 0666));
     if (fd < 0) return Unnamed::NotDone;
     struct stat file {};
     Unnamed outcome = Unnamed::NotDone;
@@ -244,15 +258,15 @@ Unnamed writeUnnamed(const std::string& path, const unsigned char* data, std::si
         (mode < 0 || static_cast<int>(file.st_mode & 07777) == mode || applyMode(fd, mode))) {
         // Linked as path, the file is whole and in place: nothing is
         // recorded for a signal to remove.
-        if (standing.absent && linkUnnamed(fd, path)) {
+        if (standing.absent && linkUnnamed(fd, dir, path)) {
             outcome = Unnamed::InPlace;
-        } else if (nameUnnamed(fd, file, path, temporary)) {
+        } else if (nameUnnamed(fd, file, dir, path, temporary)) {
             outcome = Unnamed::Named;
         }
     }
     if (::close(fd) != 0) {
-        if (outcome == Unnamed::Named) discardTemporary(temporary);
-        if (outcome == Unnamed::InPlace) removeIfOurs(path, file);
+        if (outcome == Unnamed::Named) discardTemporary(dir, temporary);
+        if (outcome == Unnamed::InPlace) removeIfOurs(dir, path, file);
         return Unnamed::NotDone;
     }
     return outcome;
@@ -260,20 +274,20 @@ Unnamed writeUnnamed(const std::string& path, const unsigned char* data, std::si
 #endif
 
 // Writes the bytes to a new temporary beside path, named from the start.
-bool writeNamed(const std::string& path, const unsigned char* data, std::size_t size, std::uint64_t zeros, int mode,
-                std::string& temporary, std::string& reason) {
+bool writeNamed(Directory dir, const std::string& path, const unsigned char* data, std::size_t size,
+                std::uint64_t zeros, int mode, std::string& temporary, std::string& reason) {
     int fd = -1;
     int error = 0;
     for (int i = 0; i < kTemporaryTries && fd < 0; ++i) {
         temporary = temporaryName(path);
         CleanupSignalsHeld held;
-        fd = createNew(temporary);
+        fd = createNew(dir, temporary);
         error = errno;
-        if (fd >= 0) recordTemporary(temporary);
+        if (fd >= 0) recordTemporary(dir, temporary);
         if (fd < 0 && error != EEXIST) break;
     }
     if (fd < 0) {
-        reason = "cannot create a temporary file beside it: " + systemReason(error);
+        reason = kCannotCreateTemporary + systemReason(error);
         return false;
     }
 
@@ -283,38 +297,60 @@ bool writeNamed(const std::string& path, const unsigned char* data, std::size_t 
     const bool closed = closeFile(fd) == 0;
     if (written && !closed) error = errno;
     if (!written || !closed) {
-        discardTemporary(temporary);
+        discardTemporary(dir, temporary);
         reason = "cannot write: " + systemReason(error != 0 ? error : EIO);
         return false;
     }
     return true;
 }
 
-}  // namespace
-
-bool writeFileReplacing(const std::string& path, const unsigned char* data, std::size_t size, std::uint64_t zeros,
-                        std::string& reason) {
-    const Standing standing = lookAt(path);
+// Writes path, named from dir, as writeFileReplacing says.
+bool replaceIn(Directory dir, const std::string& path, const unsigned char* data, std::size_t size,
+               std::uint64_t zeros, std::string& reason) {
+    const Standing standing = lookAt(dir, path);
     std::string temporary;
 #ifdef O_TMPFILE
-    const Unnamed unnamed = writeUnnamed(path, data, size, zeros, standing, temporary);
+    const Unnamed unnamed = writeUnnamed(dir, path, data, size, zeros, standing, temporary);
     if (unnamed == Unnamed::InPlace) return true;
     const bool written = unnamed == Unnamed::Named ||
-                         writeNamed(path, data, size, zeros, standing.mode, temporary, reason);
+                         writeNamed(dir, path, data, size, zeros, standing.mode, temporary, reason);
 #else
-    const bool written = writeNamed(path, data, size, zeros, standing.mode, temporary, reason);
+    const bool written = writeNamed(dir, path, data, size, zeros, standing.mode, temporary, reason);
 #endif
     if (!written) return false;
 
     std::string why;
-    if (!renameOver(temporary, path, why)) {
-        discardTemporary(temporary);
+    if (!renameOver(dir, temporary, path, why)) {
+        discardTemporary(dir, temporary);
         reason = "cannot replace the file: " + why;
         return false;
     }
     forgetTemporary();
     return true;
 }
+
+}  // namespace
+
+const char* const kCannotCreateTemporary = "cannot create a temporary file beside it: ";
+
+#ifdef _WIN32
+// By path through the C runtime, which takes no directory: only the files
+// of a tree go through a directory handle (writeFileReplacingIn below).
+bool writeFileReplacing(const std::string& path, const unsigned char* data, std::size_t size, std::uint64_t zeros,
+                        std::string& reason) {
+    return replaceIn(nullptr, path, data, size, zeros, reason);
+}
+#else
+bool writeFileReplacing(const std::string& path, const unsigned char* data, std::size_t size, std::uint64_t zeros,
+                        std::string& reason) {
+    return replaceIn(AT_FDCWD, path, data, size, zeros, reason);
+}
+
+bool writeFileReplacingIn(int dir, const std::string& name, const unsigned char* data, std::size_t size,
+                          std::uint64_t zeros, std::string& reason) {
+    return replaceIn(dir, name, data, size, zeros, reason);
+}
+#endif
 
 const char* const kIsTheImageBeingRead = "is the image being read";
 
@@ -354,6 +390,57 @@ bool identityOfPath(const std::string& path, FileIdentity& identity) {
 
 bool identityOfDescriptor(int fd, FileIdentity& identity) {
     return identityOfHandle(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), identity);
+}
+
+bool identityIn(Directory dir, const std::string& name, FileIdentity& identity) {
+    const HANDLE file = ntOpenToLookAt(dir, widePath(name));
+    if (file == nullptr) return false;
+    const bool identified = identityOfHandle(file, identity);
+    CloseHandle(file);
+    return identified;
+}
+
+namespace {
+
+bool writeHandle(HANDLE file, const unsigned char* data, std::size_t size) {
+    while (size > 0) {
+        const DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+        DWORD wrote = 0;
+        if (!WriteFile(file, data, chunk, &wrote, nullptr) || wrote == 0) return false;
+        data += wrote;
+        size -= wrote;
+    }
+    return true;
+}
+
+}  // namespace
+
+// The new contents go to a temporary beside the file, made and renamed
+// through its handle: the directory is never named by a path.
+bool writeFileReplacingIn(Directory dir, const std::string& name, const unsigned char* data, std::size_t size,
+                          std::uint64_t zeros, std::string& reason) {
+    HANDLE file = nullptr;
+    int error = 0;
+    for (int i = 0; i < kTemporaryTries && file == nullptr; ++i) {
+        file = ntCreateNew(dir, widePath(temporaryName(name)), error);
+        if (file == nullptr && error != EEXIST) break;
+    }
+    if (file == nullptr) {
+        reason = kCannotCreateTemporary + systemReason(error);
+        return false;
+    }
+    std::string why;
+    if (!writeHandle(file, data, size) || !extendHandleWithZeros(file, size, zeros)) {
+        reason = "cannot write: " + systemReason(errnoOfLastError());
+    } else if (!ntRenameOver(file, dir, widePath(name), why)) {
+        reason = "cannot replace the file: " + why;
+    } else {
+        ntClose(file);
+        return true;
+    }
+    ntRemoveOnClose(file);
+    ntClose(file);
+    return false;
 }
 
 // Windows programs seldom meet links or devices here: the map replaces what
@@ -471,6 +558,13 @@ bool identityOfPath(const std::string& path, FileIdentity& identity) {
 bool identityOfDescriptor(int fd, FileIdentity& identity) {
     struct stat status {};
     if (::fstat(fd, &status) != 0) return false;
+    identity = identityOf(status);
+    return true;
+}
+
+bool identityIn(int dir, const std::string& name, FileIdentity& identity) {
+    struct stat status {};
+    if (::fstatat(dir, name.c_str(), &status, 0) != 0) return false;
     identity = identityOf(status);
     return true;
 }

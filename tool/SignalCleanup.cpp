@@ -1,5 +1,6 @@
 #include "SignalCleanup.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,15 +14,17 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // Read by the handler only while the flag is set; the flag is cleared
 // before they change and set again once they are whole.
+int pendingDirectory = AT_FDCWD;
 std::string pendingTemporary;
 bool pendingChecked = false;
 dev_t pendingDevice = 0;
 ino_t pendingInode = 0;
 volatile std::sig_atomic_t pending = 0;
 
-void record(const std::string& path, bool checked, dev_t device, ino_t inode) {
+void record(int dir, const std::string& path, bool checked, dev_t device, ino_t inode) {
     pending = 0;
     std::atomic_signal_fence(std::memory_order_seq_cst);
+    pendingDirectory = dir;
     pendingTemporary = path;
     pendingChecked = checked;
     pendingDevice = device;
@@ -40,9 +43,11 @@ sigset_t cleanupSignals() {
 void removeTemporaryAndEnd(int signal) {
     if (pending != 0) {
         struct stat named {};
-        const bool ours = !pendingChecked || (::lstat(pendingTemporary.c_str(), &named) == 0 &&
-                                              named.st_dev == pendingDevice && named.st_ino == pendingInode);
-        if (ours) ::unlink(pendingTemporary.c_str());
+        const bool ours =
+            !pendingChecked ||
+            (::fstatat(pendingDirectory, pendingTemporary.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+             named.st_dev == pendingDevice && named.st_ino == pendingInode);
+        if (ours) ::unlinkat(pendingDirectory, pendingTemporary.c_str(), 0);
     }
     // SA_RESETHAND has put the default action back; the signal raised here
     // stays blocked until the handler returns, and then ends the process.
@@ -71,9 +76,11 @@ CleanupSignalsHeld::CleanupSignalsHeld() {
 
 CleanupSignalsHeld::~CleanupSignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
 
-void recordTemporary(const std::string& path) { record(path, false, 0, 0); }
+void recordTemporary(int dir, const std::string& path) { record(dir, path, false, 0, 0); }
 
-void recordTemporary(const std::string& path, dev_t device, ino_t inode) { record(path, true, device, inode); }
+void recordTemporary(int dir, const std::string& path, dev_t device, ino_t inode) {
+    record(dir, path, true, device, inode);
+}
 
 void forgetTemporary() { pending = 0; }
 

@@ -28,12 +28,14 @@ private:
     sigset_t previous_;
 };
 
-// The temporary a signal removes, at most one at a time. Recorded by name
-// alone only while the signals are held, right after it was created; with
-// the identity of its file at any time, before the name is given to it: the
-// handler then removes it only where that name holds that file.
-void recordTemporary(const std::string& path);
-void recordTemporary(const std::string& path, dev_t device, ino_t inode);
+// The temporary a signal removes, at most one at a time: path within the
+// directory descriptor dir (AT_FDCWD: the current directory), which stays
+// open while it is recorded. Recorded by name alone only while the signals
+// are held, right after it was created; with the identity of its file at
+// any time, before the name is given to it: the handler then removes it
+// only where that name holds that file.
+void recordTemporary(int dir, const std::string& path);
+void recordTemporary(int dir, const std::string& path, dev_t device, ino_t inode);
 void forgetTemporary();
 
 }  // namespace d88
