@@ -93,7 +93,9 @@ describe('the pane of a picked file', () => {
         if (file.first_unread) assert.match(facts['Stopped at'], new RegExp(`track ${file.first_unread.track} C .* R ${file.first_unread.r} `), where);
         else assert.equal(facts['Stopped at'], undefined, where);
         const link = await page.$('[data-role=file-details] a[download]');
-        assert.ok(Buffer.from((await download(link)).bytes).equals(written.get(file.output_name)), `${where}: its download`);
+        // A short file's download is its bytes read: d88cut's file up to where the zeros begin.
+        const expected = written.get(file.output_name).subarray(0, file.bytes_read);
+        assert.ok(Buffer.from((await download(link)).bytes).equals(expected), `${where}: its download`);
       }
       // Picked again, the file is dropped and its details go.
       const last = await page.$('#fs-files tr[data-role=file][data-picked]');
