@@ -360,8 +360,8 @@ d88test::DiskSpec fatWith(const std::function<void(d88test::FatDisk&)>& bend,
 }
 
 // Sector r of track t of the disk, bent by f.
-Bytes bentSector(const d88test::DiskSpec& spec, int track, int r, const std::function<void(d88test::SectorSpec&)>& f) {
-    d88test::DiskSpec disk = spec;
+Bytes bentSector(const d88test::DiskSpec& built, int track, int r, const std::function<void(d88test::SectorSpec&)>& f) {
+    d88test::DiskSpec disk = built;
     for (d88test::SectorSpec& s : disk.tracks[track].sectors) {
         if (s.r == r) f(s);
     }
@@ -491,11 +491,11 @@ TEST_F(PutTest, RefusalsLeaveTheImageAsItWas) {
 // A track table that points two tracks at the same bytes: a write there
 // would change both, and is refused.
 TEST_F(PutTest, SharedSectorsAreRefused) {
-    d88test::DiskSpec spec = fatWith([](d88test::FatDisk&) {});
-    const Bytes built = d88test::buildDisk(spec);
+    d88test::DiskSpec disk = fatWith([](d88test::FatDisk&) {});
+    const Bytes built = d88test::buildDisk(disk);
     const std::uint32_t track1 = static_cast<std::uint32_t>(built[0x24] | (built[0x25] << 8) | (built[0x26] << 16));
-    spec.trackEntryOverride[100] = track1;
-    const Bytes bytes = d88test::buildImage({spec});
+    disk.trackEntryOverride[100] = track1;
+    const Bytes bytes = d88test::buildImage({disk});
     const std::string image = file("disk.d88", bytes);
     const Result r = run(d88put(), {image, file("F.BIN", pattern(10, 1))});
     EXPECT_EQ(r.status, 1);

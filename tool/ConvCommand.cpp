@@ -7,9 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
+#include "ArgumentText.h"
 #include "DiskBytes.h"
 #include "FileSource.h"
 #include "HfeFile.h"
@@ -24,9 +22,6 @@
 #include "ProgramOutput.h"
 #include "RawDisk.h"
 #include "RawImage.h"
-#ifdef _WIN32
-#include "WidePath.h"
-#endif
 
 namespace d88 {
 namespace {
@@ -68,27 +63,6 @@ bool parse(int argc, char** argv, Arguments& arguments) {
     if (!parseOptions(argc, argv, table, Operands::Anywhere, arguments.files, arguments.unknown)) return false;
     if (disk != nullptr && !parseDisk(disk, arguments.disk)) return false;
     return arguments.files.size() >= 2;
-}
-
-// Paths are UTF-8 inside the program; on Windows an argument comes in the
-// ANSI code page.
-std::string pathOf(const char* argument) {
-#ifdef _WIN32
-    return utf8Argument(argument);
-#else
-    return argument;
-#endif
-}
-
-// Whether anything stands at path, a dangling link included.
-bool exists(const std::string& path) {
-#ifdef _WIN32
-    struct _stat64 status;
-    return _wstat64(widePath(path).c_str(), &status) == 0;
-#else
-    struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0;
-#endif
 }
 
 int refuse(const char* file, const std::string& why) {
@@ -303,8 +277,8 @@ int runConvCommand(int argc, char** argv) {
     for (const char* in : ins) {
         if (namesSameFile(in, out)) return refuse(out, kIsTheImageBeingRead);
     }
-    const std::string outPath = pathOf(out);
-    if (!arguments.force && exists(outPath)) return refuse(out, "exists; --force replaces it");
+    const std::string outPath = argumentText(out);
+    if (!arguments.force && somethingStandsAt(outPath)) return refuse(out, "exists; --force replaces it");
 
     std::vector<Input> inputs;
     for (const char* in : ins) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "ArgumentText.h"
 #include "OutputFile.h"
 #include "Printable.h"
 #ifdef _WIN32
@@ -12,16 +13,6 @@
 
 namespace d88 {
 namespace {
-
-// Output paths are UTF-8 inside the programs; on Windows an argument comes
-// in the ANSI code page.
-std::string pathOf(const char* argument) {
-#ifdef _WIN32
-    return utf8Argument(argument);
-#else
-    return argument;
-#endif
-}
 
 // path made absolute, its links resolved as far as it exists, and in
 // normal form; as lexically normal as it is where the system cannot say.
@@ -42,10 +33,10 @@ std::filesystem::path normalised(const std::string& path) {
 
 bool namesSameFile(const char* a, const char* b) {
     FileIdentity first, second;
-    const bool firstExists = identityOfPath(pathOf(a), first);
-    const bool secondExists = identityOfPath(pathOf(b), second);
+    const bool firstExists = identityOfPath(argumentText(a), first);
+    const bool secondExists = identityOfPath(argumentText(b), second);
     if (firstExists || secondExists) return firstExists && secondExists && first == second;
-    return normalised(pathOf(a)) == normalised(pathOf(b));
+    return normalised(argumentText(a)) == normalised(argumentText(b));
 }
 
 bool writeMapOutput(const char* program, const char* target, const std::string& svg,
@@ -57,10 +48,10 @@ bool writeMapOutput(const char* program, const char* target, const std::string& 
     std::vector<FileIdentity> refuse;
     for (const char* image : images) {
         FileIdentity identity;
-        if (identityOfPath(pathOf(image), identity)) refuse.push_back(identity);
+        if (identityOfPath(argumentText(image), identity)) refuse.push_back(identity);
     }
     std::string reason;
-    if (writeMapFile(pathOf(target), reinterpret_cast<const unsigned char*>(svg.data()), svg.size(), refuse, reason)) {
+    if (writeMapFile(argumentText(target), reinterpret_cast<const unsigned char*>(svg.data()), svg.size(), refuse, reason)) {
         return true;
     }
     std::fprintf(stderr, "%s: %s: %s\n", program, printable(target).c_str(), reason.c_str());

@@ -5,14 +5,7 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-
-#include "WidePath.h"
-#else
-#include <sys/stat.h>
-#endif
-
+#include "ArgumentText.h"
 #include "BlankDisks.h"
 #include "DiskName.h"
 #include "ImageComposer.h"
@@ -70,27 +63,6 @@ bool parse(int argc, char** argv, Arguments& arguments) {
     return true;
 }
 
-// Arguments are UTF-8 inside the program; on Windows they come in the ANSI
-// code page.
-std::string utf8Of(const char* argument) {
-#ifdef _WIN32
-    return utf8Argument(argument);
-#else
-    return argument;
-#endif
-}
-
-// Whether anything stands at path: a file, a directory, a link, even one
-// that leads nowhere.
-bool exists(const std::string& path) {
-#ifdef _WIN32
-    return GetFileAttributesW(widePath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
-#else
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-#endif
-}
-
 }  // namespace
 
 int runNewCommand(int argc, char** argv) {
@@ -116,7 +88,7 @@ int runNewCommand(int argc, char** argv) {
     }
     ComposeBytes name;
     if (arguments.name != nullptr) {
-        const std::string given = utf8Of(arguments.name);
+        const std::string given = argumentText(arguments.name);
         switch (diskNameBytes(given, name)) {
             case DiskNameStatus::Ok: break;
             case DiskNameStatus::TooLong:
@@ -131,8 +103,8 @@ int runNewCommand(int argc, char** argv) {
                 return kRefused;
         }
     }
-    const std::string path = utf8Of(arguments.out);
-    if (!arguments.force && exists(path)) {
+    const std::string path = argumentText(arguments.out);
+    if (!arguments.force && somethingStandsAt(path)) {
         std::fprintf(stderr, "d88new: %s: already exists; --force replaces it\n", out.c_str());
         return kRefused;
     }

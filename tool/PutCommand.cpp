@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "ArgumentText.h"
 #include "FileTime.h"
 #include "Format.h"
 #include "ImageChange.h"
@@ -99,14 +100,6 @@ bool parse(int argc, char** argv, Arguments& a) {
     if (a.load != nullptr && !parseAddress(a.load, a.loadAddress)) return false;
     if (a.exec != nullptr && !parseAddress(a.exec, a.execAddress)) return false;
     return a.operands.size() >= 2 && (a.as == nullptr || a.operands.size() == 2);
-}
-
-std::string argumentText(const char* argument) {
-#ifdef _WIN32
-    return utf8Argument(argument);
-#else
-    return argument;
-#endif
 }
 
 // The last part of a path: what follows its last separator.

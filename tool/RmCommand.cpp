@@ -6,15 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "ArgumentText.h"
 #include "ImageChange.h"
 #include "Options.h"
 #include "OutputName.h"
 #include "Printable.h"
 #include "ProgramOutput.h"
-
-#ifdef _WIN32
-#include "WidePath.h"
-#endif
 
 namespace d88 {
 namespace {
@@ -35,14 +32,6 @@ const char* const kHelp =
     "  --version  the program's version\n"
     "Exit status: 0 when every name was deleted, 1 when the change was refused (the\n"
     "image is then as it was), 2 for a usage error.\n";
-
-std::string argumentText(const char* argument) {
-#ifdef _WIN32
-    return utf8Argument(argument);
-#else
-    return argument;
-#endif
-}
 
 }  // namespace
 
