@@ -53,8 +53,18 @@ inline Result runProgram(const std::string& program, const std::vector<std::stri
 #endif
     for (const std::string& arg : args) command += " \"" + arg + "\"";
     command += " " + (stdoutRedirect.empty() ? ">\"" + out + "\"" : stdoutRedirect) + " 2>\"" + err + "\"";
+#ifdef _WIN32
+    // Under Wine the shell itself now and then fails to start (its DLLs do
+    // not initialise), and then nothing ran: not even the redirections made
+    // their files. Such a run is made again; one that started is never.
+    int status = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::filesystem::remove(err);
+        status = std::system(command.c_str());
+        if (std::filesystem::exists(err)) break;
+    }
+#else
     int status = std::system(command.c_str());
-#ifndef _WIN32
     status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 #endif
     return {status, stdoutRedirect.empty() ? fileText(out) : "", fileText(err)};
