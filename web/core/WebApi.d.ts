@@ -1,15 +1,14 @@
 // The types of the core's answers, the embind functions of WebApi.h as
 // WebApi.cpp builds them, and of the worker's answers to the page
-// (web/src/worker.js), which are made of them. The page's modules refer to
-// them in JSDoc, e.g. @typedef {import('../core/WebApi').ReadResult}.
+// (web/src/worker.js), which are made of them; the report's module and the
+// comparison's have theirs in ReportApi.d.ts and CompareApi.d.ts. The
+// page's modules refer to them in JSDoc, e.g.
+// @typedef {import('../core/WebApi').ReadResult}.
 
 // ---- The core: what createCore's instance offers ----
 
 // readImage's status: "done", or why no file was cut.
 export type ReadStatus = 'done' | 'empty' | 'too_large' | 'no_disk' | 'cannot_read' | 'nothing_to_cut';
-
-// compareImages' status: "done", or why an image could not be read.
-export type CompareStatus = 'done' | 'empty' | 'too_large' | 'no_disk' | 'cannot_read';
 
 // A file as d88cut writes it.
 export interface CutFile {
@@ -40,35 +39,11 @@ export interface ReadImageAnswer {
   diskFiles: (DiskFiles | null)[];
 }
 
-export interface TakeReportAnswer {
-  // readImage's outline with the hashes, or null when no image was read.
-  outline: string | null;
-  // d88info --json's whole document as UTF-8 bytes, or null when there is
-  // none or it passes reportLimit().
-  report: Uint8Array | null;
-  // The whole document's size in bytes, 0 when there is none.
-  reportSize: number;
-}
-
-export interface CompareImagesAnswer {
-  status: CompareStatus;
-  // The image that could not be read, null when done.
-  side: 'a' | 'b' | null;
-  // When done, d88diff --json's document, else null.
-  report: string | null;
-  // When done, one per disk of the comparison: its difference map
-  // (report/DiffMapJson.h) as JSON, UTF-8 bytes; else empty.
-  maps: Uint8Array[];
-}
-
 export interface Core {
   maxImageSize(): number;
-  reportLimit(): number;
   // The names of the file systems the core reads, by code, in the order it tries them.
   fileSystemNames(): Record<string, string>;
   readImage(bytes: Uint8Array, name: string): ReadImageAnswer;
-  takeReport(): TakeReportAnswer;
-  compareImages(bytesA: Uint8Array, nameA: string, bytesB: Uint8Array, nameB: string): CompareImagesAnswer;
 }
 
 // ---- The fields of d88info's and d88diff's JSON the page's tables show ----
@@ -191,39 +166,6 @@ export interface Tables {
   cuts: CutRow[];
 }
 
-// A comparison's summary: d88diff --json's fields, with each disk's sectors
-// counted by state as its difference map counts them.
-export interface Summary {
-  differs: boolean;
-  disks: {
-    index: number;
-    in_a: boolean;
-    in_b: boolean;
-    // The name's sides are the image's bytes; the others', numbers.
-    header: { field: 'name' | 'write_protect' | 'media_type' | 'size_field'; a: number | Text; b: number | Text }[];
-    tracks_only_in_a: number[];
-    tracks_only_in_b: number[];
-    // By state code; null unless both images hold the disk.
-    counts: Record<string, number> | null;
-  }[];
-  cuts: {
-    name: string;
-    a: { outcome: CutRow['outcome']; bytes_read: number };
-    b: { outcome: CutRow['outcome']; bytes_read: number };
-    differing_bytes: number;
-    first_offset: number;
-  }[];
-  files: {
-    disk: number;
-    output_name: string;
-    state: 'only_in_a' | 'only_in_b' | 'data_differs';
-    size_a: number | null;
-    size_b: number | null;
-    differing_bytes: number;
-    first_offset: number;
-  }[];
-}
-
 // ---- The worker's answers ----
 
 // read's answer. A file too large for the core, or that could not be read
@@ -242,34 +184,15 @@ export interface ReadResult {
   coreTime?: number;
 }
 
-// zip's answer: the cuts, the files and the JSON report in one zip; when
-// the report is left out, its size and the limit it passed.
-export interface ZipAnswer {
-  zip: { name: string; bytes: Uint8Array };
-  reportLeftOut: { size: number; limit: number } | null;
-}
-
-// compare's answer. Refused as read's is: then no summary and no coreTime.
-export interface CompareResult {
-  status: CompareStatus | 'unreadable';
-  side: 'a' | 'b' | null;
-  maxImageSize: number;
-  summary?: Summary | null;
-  maps: Uint8Array[];
-  coreTime?: number;
-}
-
-// The worker's methods, each a request of the page answered once.
-export interface WorkerMethods {
-  // source: the served wasm file's URL, or the module an earlier worker
-  // compiled; answers the compiled module.
-  start(source: string | WebAssembly.Module): Promise<WebAssembly.Module>;
+// The core's worker's methods, each a request of the page answered once.
+export interface CoreWorkerMethods {
+  // wasm: the core's module, compiled by the page.
+  start(wasm: WebAssembly.Module): Promise<void>;
   read(file: File): Promise<ReadResult>;
-  // The tables again, with the hashes; after a read done or with nothing to cut.
-  hash(): Tables | null;
-  // After a read done, and its hash. comments: per disk (null without a file
-  // system), per file of its diskFiles, the comment of a short file's entry,
-  // or null for a whole one.
-  zip(comments: ((string | null)[] | null)[]): ZipAnswer;
-  compare(file: File, other: File): Promise<CompareResult>;
 }
+
+// The methods of every worker of the page's modules, for the page's side of
+// them (web/src/workerClient.js).
+export type WorkerMethods = CoreWorkerMethods &
+  import('./ReportApi').ReportWorkerMethods &
+  import('./CompareApi').CompareWorkerMethods;

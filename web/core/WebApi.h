@@ -1,30 +1,18 @@
 // The page's interface to the core, bound to JavaScript with embind and
-// called from the Web Worker. Every answer is a plain JavaScript value built
-// here and owned by JavaScript: strings, numbers and Uint8Arrays copied once
-// out of the module's memory. Between a readImage and the takeReport after
-// it the image and its report are kept, so that the page can show the image
-// before the hashes are computed and the whole JSON report is written;
-// nothing else is kept, and nothing here prints.
+// called from the Web Worker: reading an image, all that the page needs to
+// show it, fetched with the page. Every answer is a plain JavaScript value
+// built here and owned by JavaScript: strings, numbers and Uint8Arrays
+// copied once out of the module's memory. Nothing is kept between calls, and
+// nothing here prints: the hashes and the whole JSON report are the report
+// module's (ReportApi.h). maxImageSize() is ImageBytes.h's,
+// fileSystemNames() FileSystemNames.h's.
 #pragma once
 
-#include <cstddef>
 #include <string>
 
 #include <emscripten/val.h>
 
 namespace d88web {
-
-// The largest image the page takes, in bytes.
-std::size_t maxImageSize();
-
-// The largest JSON report readImage hands out, in bytes; a larger one is
-// only measured.
-std::size_t reportLimit();
-
-// The file systems the core reads, in the order it tries them: an object of
-// their names, as people write them, by the code the reports give them
-// ({"fat12": "FAT12", ...}).
-emscripten::val fileSystemNames();
 
 // Reads one image: bytes is a Uint8Array, name the file's name, UTF-8, as the
 // report shows it. Returns an object with
@@ -55,29 +43,5 @@ emscripten::val fileSystemNames();
 //               its length what d88cut writes: longer for a short file, whose
 //               zero fill is not made.
 emscripten::val readImage(const emscripten::val& bytes, const std::string& name);
-
-// Compares two images as d88diff does: bytesA and bytesB are Uint8Arrays,
-// nameA and nameB the files' names, UTF-8, as the comparison shows them.
-// Nothing is kept. Returns an object with
-//   status: "done" when both images were read, else why one could not be,
-//           in readImage's words: "empty", "too_large", "no_disk" or
-//           "cannot_read";
-//   side:   null when done, else the image that could not be read, "a" or
-//           "b" (A when neither could);
-//   report: when done, d88diff --json's document, else null;
-//   maps:   when done, one per disk of the comparison (disk 0 to the last
-//           disk of either image): its difference map as JSON, UTF-8 bytes
-//           (Uint8Array), as report/DiffMapJson.h describes it; else empty.
-emscripten::val compareImages(const emscripten::val& bytesA, const std::string& nameA, const emscripten::val& bytesB,
-                              const std::string& nameB);
-
-// Hashes the image readImage last read and writes its JSON report, once;
-// then both are dropped. Returns an object with
-//   outline:    readImage's outline with the hashes, or null when there is
-//               no image;
-//   report:     d88info --json's whole document as UTF-8 bytes (Uint8Array),
-//               or null when there is none or it passes reportLimit();
-//   reportSize: the whole document's size in bytes, 0 when there is none.
-emscripten::val takeReport();
 
 }  // namespace d88web

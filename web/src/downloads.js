@@ -5,7 +5,7 @@
 import { $, page } from './state.js';
 import { renderDownloads } from './render.js';
 
-/** @typedef {import('../core/WebApi').ZipAnswer} ZipAnswer */
+/** @typedef {import('../core/ReportApi').ZipAnswer} ZipAnswer */
 
 function objectUrl(bytes, type) {
   const url = URL.createObjectURL(new Blob([bytes], { type }));

@@ -176,12 +176,13 @@ const texts = {
     },
     errors: {
       empty: 'The file is empty.',
-      too_large: (max) => `The file is larger than ${max.toLocaleString('en')} bytes; no D88 image is that large.`,
+      too_large: ({ maxImageSize }) => `The file is larger than ${maxImageSize.toLocaleString('en')} bytes; no D88 image is that large.`,
       no_disk: 'This is no D88 image: it is shorter than one 688-byte disk header.',
       nothing_to_cut:
         'No file can be cut from this image: none of the runs starts on a readable sector, and no disk holds a file system with a file.',
       unreadable: 'The file could not be read.',
       failed: 'The image could not be processed.',
+      module_failed: ({ module }) => `The page could not fetch its module ${module}; check the connection and try again.`,
     },
     // Comparing the image shown with another.
     compare: {
@@ -404,11 +405,12 @@ const texts = {
     },
     errors: {
       empty: 'ファイルが空です。',
-      too_large: (max) => `ファイルが ${max.toLocaleString('ja')} バイトを超えています。D88 イメージとしては大きすぎます。`,
+      too_large: ({ maxImageSize }) => `ファイルが ${maxImageSize.toLocaleString('ja')} バイトを超えています。D88 イメージとしては大きすぎます。`,
       no_disk: 'D88 イメージではありません。688 バイトのディスクヘッダより短いファイルです。',
       nothing_to_cut: 'このイメージからはファイルを切り出せません。どの範囲も最初のセクタが読めず、ファイルのあるファイルシステムもありません。',
       unreadable: 'ファイルを読めませんでした。',
       failed: 'イメージを処理できませんでした。',
+      module_failed: ({ module }) => `ページのモジュール ${module} を取得できませんでした。接続を確かめて、もう一度試してください。`,
     },
     compare: {
       choose: '別のイメージと比較',

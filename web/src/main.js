@@ -8,6 +8,7 @@
 import { addZip, makeFileLinks, revokeLinks, wireFileLinks } from './downloads.js';
 import { languages, shortFileComment } from './i18n.js';
 import { wireMap } from './mapView.js';
+import { ModuleError, loadModule, loadedModule } from './modules.js';
 import { render } from './pageView.js';
 import { $, doneOnceDrawn, page, setState, shownView } from './state.js';
 import { WorkerError, workerClient } from './workerClient.js';
@@ -16,27 +17,27 @@ import { WorkerError, workerClient } from './workerClient.js';
 
 let pending = null;  // what was asked for while the worker was busy, done next
 
-// Every file is read by a worker of its own, started from the worker's
-// script bundled into this one: ending a worker gives back at once all the
-// memory its file needed. The first worker compiles the core from the served
-// wasm file (the single file carries it inline) and hands the compiled module
-// back; every later worker starts from that, so nothing is fetched again.
-const workerUrl = URL.createObjectURL(new Blob([WORKER_SCRIPT], { type: 'text/javascript' }));
-/** @type {string | WebAssembly.Module} */
-let wasm = new URL('d88cut-core.wasm', document.baseURI).href;
-/** @typedef {{ client: WorkerClient, ready: Promise<void> }} CoreWorker */
-/** @type {CoreWorker | null} */
-let spare = null;  // the worker started for the next file
-/** @type {CoreWorker | null} */
+// Every file is read by a worker of its own, started from the core's
+// module (modules.js: the worker's script, bundled into this one, and the
+// wasm, fetched with the page and compiled once): ending a worker gives back
+// at once all the memory its file needed. Its hashes and zip are made next
+// by a worker of the report's module, and a comparison by one of the
+// comparison's, each module fetched the first time it is needed.
+const CORE = 'd88cut-core';
+const REPORT = 'd88cut-report';
+const COMPARE = 'd88cut-compare';
+/** @typedef {{ client: WorkerClient, ready: Promise<void> }} ModuleWorker */
+/** @type {ModuleWorker | null} */
+let spare = null;  // the core's worker started for the next file
+/** @type {ModuleWorker | null} */
 let busy = null;  // the worker given the file shown or its comparison, until it is done
 
-// A worker whose core cannot start is ended; while the page loads, that
-// fails the page's wait for it.
-function startWorker() {
-  const client = workerClient(workerUrl);
-  const ready = client.start(wasm).then((module) => {
-    wasm = module;
-  });
+// A worker of a module loaded. One whose module cannot start is ended;
+// while the page loads, that fails the page's wait for it.
+function startWorker(name) {
+  const { url, wasm } = loadedModule(name);
+  const client = workerClient(url);
+  const ready = client.start(wasm);
   ready.then(
     () => {
       if (page.state === 'loading') setState('ready');
@@ -49,17 +50,18 @@ function startWorker() {
   return { client, ready };
 }
 
-// Gives a job to the spare worker, or to a new one when that has ended, and
-// ends the worker once the job is done or failed: a fresh one waits for the
-// next file. A failure anywhere fails the file or the comparison; a worker
-// ended because another file was chosen fails nothing.
-async function run(job) {
-  const worker = spare && !spare.client.ended ? spare : startWorker();
-  spare = null;
+// Gives a job to a worker of the module called name: the spare core's, or
+// a new one, and ends the worker once the job is done or failed: a fresh
+// core's waits for the next file. A failure anywhere fails the file or the
+// comparison; a worker ended because another file was chosen fails
+// nothing.
+async function run(job, name) {
+  const worker = name === CORE && spare && !spare.client.ended ? spare : startWorker(name);
+  if (worker === spare) spare = null;
   busy = worker;
   try {
     await worker.ready;
-    await job(worker.client);
+    await job(worker);
   } catch (error) {
     if (busy === worker) fail();
     // A fault of the page's own is not hidden.
@@ -68,7 +70,7 @@ async function run(job) {
     worker.client.end();
     if (busy === worker) {
       busy = null;
-      spare = startWorker();
+      if (!spare || spare.client.ended) spare = startWorker(CORE);
       settle();
     }
   }
@@ -80,10 +82,14 @@ function shortFileComments(diskFiles) {
   return diskFiles.map((fs) => fs?.files.map(({ bytes, length }) => (bytes.length < length ? shortFileComment(bytes.length, length) : null)) ?? null);
 }
 
-// Reads a file: shows its result, then its hashes, then, for a file it
-// cut, its zip.
-async function readFile(client, file) {
-  const result = await client.read(file.file);
+// Reads a file with the core's worker and shows its result; then, for a
+// file read done or with nothing to cut, its hashes and, for a file it cut,
+// its zip, from a worker of the report's module, which takes the core's
+// place as the file's worker: the core's is ended first, and its memory
+// goes. A report module that cannot be loaded leaves the file shown
+// without them.
+async function readFile(worker, file) {
+  const result = await worker.client.read(file.file);
   file.result = result;
   file.view = { disk: 0, selection: null, pick: null, layer: null };
   performance.mark('d88cut:core', { detail: result.coreTime });
@@ -91,12 +97,23 @@ async function readFile(client, file) {
   linksAfterPaint(file);
   settle();
   if (result.status !== 'done' && result.status !== 'nothing_to_cut') return;
-  const hashed = await client.hash();
+  worker.client.end();
+  const failure = await loadModule(REPORT).then(() => null, (error) => error);
+  // Another file was chosen meanwhile.
+  if (busy !== worker) return;
+  if (failure) {
+    file.result.reportFailed = failure.module;
+    doneOnceDrawn();
+    return;
+  }
+  Object.assign(worker, startWorker(REPORT));
+  await worker.ready;
+  const hashed = await worker.client.hash(file.file);
   file.result.hashed = hashed;
   performance.measure('d88cut:chosen-to-hashes', { start: page.chosenAt });
   settle();
   if (result.status !== 'done') return;
-  const { zip, reportLeftOut } = await client.zip(shortFileComments(result.diskFiles));
+  const { zip, reportLeftOut } = await worker.client.zip(file.name, result.files, result.diskFiles, shortFileComments(result.diskFiles));
   addZip(zip);
   file.result.reportLeftOut = reportLeftOut;
   file.zipped = true;
@@ -105,7 +122,7 @@ async function readFile(client, file) {
 }
 
 // Compares the file shown with another: done once its map is drawn whole.
-async function compareFiles(client, file, other) {
+async function compareFiles({ client }, file, other) {
   const result = await client.compare(file.file, other);
   file.compare.result = result;
   performance.mark('d88cut:compare-core', { detail: result.coreTime });
@@ -138,22 +155,37 @@ function dropCurrent() {
 }
 
 /** @returns {import('./state.js').Current} */
-function failed(name) {
-  return { name, result: { status: 'failed', tables: null, files: [] }, urls: { files: [] }, objectUrls: [] };
+function failed(name, why) {
+  return { name, result: { ...why, tables: null, files: [] }, urls: { files: [] }, objectUrls: [] };
 }
 
 // Ends the current file, or the comparison it waits for, and the page's
-// wait for it, in the error state.
-function fail() {
+// wait for it, in the error state. A module that could not be loaded
+// (error, a ModuleError) is named.
+function fail(error) {
+  const why = error instanceof ModuleError ? { status: 'module_failed', module: error.module } : { status: 'failed' };
   const { current } = page;
   if (current?.compare && !current.compare.result) {
-    current.compare.result = { status: 'failed' };
+    current.compare.result = why;
     return setState('error');
   }
   const name = current?.name ?? '';
   dropCurrent();
-  page.current = failed(name);
+  page.current = failed(name, why);
   setState('error');
+}
+
+// Runs job on a worker of the module called name (see run), once the
+// module is loaded; one that cannot be loaded fails the file or the
+// comparison, and is tried again the next time.
+function runOn(name, job) {
+  loadModule(name).then(
+    () => run(job, name),
+    (error) => {
+      fail(error);
+      settle();
+    },
+  );
 }
 
 // Shows where the page stands, and takes a file chosen while it was busy.
@@ -181,7 +213,7 @@ function choose(file) {
   page.current = current;
   setState('working');
   render();
-  run((client) => readFile(client, current));
+  runOn(CORE, (worker) => readFile(worker, current));
 }
 
 // Compares the file shown with another: the worker is given both.
@@ -199,7 +231,7 @@ function compareWith(other) {
   current.compare = { name: other.name, result: null, view: null };
   setState('working');
   render();
-  run((client) => compareFiles(client, current, other));
+  runOn(COMPARE, (worker) => compareFiles(worker, current, other));
 }
 
 // A file chosen on a zone's input, or dropped on the zone, is given to take.
@@ -264,5 +296,14 @@ languageSelect.addEventListener('change', () => {
   render();
 });
 
-spare = startWorker();
+// The core is fetched with the page, which is ready once its first worker is.
+loadModule(CORE).then(
+  () => {
+    spare = startWorker(CORE);
+  },
+  (error) => {
+    fail(error);
+    render();
+  },
+);
 render();

@@ -14,7 +14,7 @@ function compareStatus(t) {
   if (state === 'working') return t.compare.working(name);
   if (state === 'done') return t.compare.done(current.name, name);
   const error = t.errors[result.status] ?? t.errors.failed;
-  return t.compare.failed(result.side === 'a' ? current.name : name, typeof error === 'function' ? error(result.maxImageSize) : error);
+  return t.compare.failed(result.side === 'a' ? current.name : name, typeof error === 'function' ? error(result) : error);
 }
 
 function statusText(t) {
@@ -29,9 +29,8 @@ function statusText(t) {
     const files = current.result.diskFiles.reduce((sum, fs) => sum + (fs?.files.length ?? 0), 0);
     return t.done(current.name, current.result.files.length, current.result.tables.cuts.length, files);
   }
-  const { status, maxImageSize } = current.result;
-  const error = t.errors[status] ?? t.errors.failed;
-  return typeof error === 'function' ? error(maxImageSize) : error;
+  const error = t.errors[current.result.status] ?? t.errors.failed;
+  return typeof error === 'function' ? error(current.result) : error;
 }
 
 export function render() {
@@ -90,7 +89,8 @@ export function render() {
   const hashed = current.result.hashed;
   if (hashed && (!sameDisk || shown.hashed !== hashed)) renderHashes($('hashes'), hashed, view.disk, t);
   else if (!hashed) $('hashes').replaceChildren();
-  $('hash-note').textContent = hashed ? t.hashNote : t.hashing;
+  const { reportFailed } = current.result;
+  $('hash-note').textContent = hashed ? t.hashNote : reportFailed ? t.errors.module_failed({ module: reportFailed }) : t.hashing;
   if (ready && (!sameDisk || !shown.ready)) {
     renderDisks($('disks'), tables.disks, t);
     // The cuts are disk 0's; another disk has none.

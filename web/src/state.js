@@ -2,17 +2,20 @@
 // tells tests and styles: loading, ready, working, done or error.
 import { preferredLanguage } from './i18n.js';
 
-/** @typedef {import('../core/WebApi').CompareResult} CompareResult */
+/** @typedef {import('../core/CompareApi').CompareResult} CompareResult */
 /** @typedef {import('../core/WebApi').ReadResult} ReadResult */
 /** @typedef {import('../core/WebApi').Tables} Tables */
-/** @typedef {import('../core/WebApi').ZipAnswer} ZipAnswer */
+/** @typedef {import('../core/ReportApi').ZipAnswer} ZipAnswer */
 /** @typedef {{ name: string, url: string }} Link */
-// What the page holds of a file that failed, or of its comparison.
-/** @typedef {Omit<Partial<ReadResult>, 'status'> & { status: 'failed' }} FailedRead */
-/** @typedef {Omit<Partial<CompareResult>, 'status'> & { status: 'failed' }} FailedComparison */
+// What the page holds of a file that failed, or of its comparison: with
+// the module that could not be loaded, when that was why.
+/** @typedef {{ status: 'failed' } | { status: 'module_failed', module: string }} Failure */
+/** @typedef {Omit<Partial<ReadResult>, 'status'> & Failure} FailedRead */
+/** @typedef {Omit<Partial<CompareResult>, 'status'> & Failure} FailedComparison */
 // What the page adds to a file's result: its hashes, whether its report was
-// left out of the zip, and its map models as parsed.
-/** @typedef {{ hashed?: Tables | null, reportLeftOut?: ZipAnswer['reportLeftOut'], models?: object[] }} Taken */
+// left out of the zip, the report's module when it could not be loaded, and
+// its map models as parsed.
+/** @typedef {{ hashed?: Tables | null, reportLeftOut?: ZipAnswer['reportLeftOut'], reportFailed?: string, models?: object[] }} Taken */
 
 /**
  * @typedef {object} Current
@@ -64,11 +67,12 @@ export function modelOf(disk, result = page.current.result) {
   return result.models[disk];
 }
 
-// A file is done once its zip is there and its map drawn whole; a
-// comparison once its map is.
+// A file is done once its zip is there (or the report's module that makes
+// it could not be loaded) and its map drawn whole; a comparison once its
+// map is.
 export function doneOnceDrawn() {
   const { current } = page;
   const drawing = shownView()?.drawing;
-  const there = current.compare ? current.compare.view : current.zipped;
+  const there = current.compare ? current.compare.view : current.zipped || current.result?.reportFailed;
   if (there && (!drawing || drawing.complete) && page.state === 'working') setState('done');
 }

@@ -1,9 +1,10 @@
-// The page's side of one worker (worker.js): a method of the table below
-// for each of the worker's, each call one request answered by one promise.
-// Every failure takes one path, the promise's rejection: the worker's
-// error answer, a worker that broke (an error it did not catch, a message
-// it could not take) and a worker ended, which also fail every request
-// made of it later. A request is answered only by the worker it was made of.
+// The page's side of one worker (worker.js, reportWorker.js or
+// compareWorker.js): a method of the table below for each of the workers',
+// each call one request answered by one promise. Every failure takes one
+// path, the promise's rejection: the worker's error answer, a worker that
+// broke (an error it did not catch, a message it could not take) and a
+// worker ended, which also fail every request made of it later. A request
+// is answered only by the worker it was made of.
 /** @typedef {import('../core/WebApi').WorkerMethods} WorkerMethods */
 
 // How every request of a worker fails.

@@ -50,11 +50,14 @@ export async function launch(workDir, { lang = 'en-US' } = {}) {
   });
 }
 
-// A page that records console errors, page errors and every request made
-// after markLoaded() to another scheme than blob: or data:.
+// A page that records console errors, page errors and every request to
+// another scheme than blob: or data:: the responses of those made while it
+// loads (firstLoad), and the URLs of those made once it is ready
+// (lateRequests).
 export async function openPage(browser, url) {
   const page = await browser.newPage();
   const problems = [];
+  const firstLoad = [];
   const lateRequests = [];
   let loaded = false;
   page.on('console', (message) => {
@@ -64,6 +67,9 @@ export async function openPage(browser, url) {
   page.on('requestfailed', (request) => problems.push(`failed request: ${request.url()}`));
   page.on('request', (request) => {
     if (loaded && !/^(blob|data):/.test(request.url())) lateRequests.push(request.url());
+  });
+  page.on('response', (response) => {
+    if (!loaded && !/^(blob|data):/.test(response.url())) firstLoad.push(response);
   });
   // The main thread's tasks of 50 ms or more, in ms, for longestTask().
   await page.evaluateOnNewDocument(() => {
@@ -75,7 +81,7 @@ export async function openPage(browser, url) {
   await page.goto(url);
   await waitForState(page, ['ready']);
   loaded = true;
-  return { page, problems, lateRequests };
+  return { page, problems, firstLoad, lateRequests };
 }
 
 function withTimeout(promise, message, ms = 10000) {

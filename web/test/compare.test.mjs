@@ -6,7 +6,7 @@ import { readFileSync } from 'node:fs';
 import { describe, test } from 'node:test';
 import { choose, compareWith, dropOn, openPage, waitForState } from './browser.mjs';
 import { nativeDiff, nativeJson } from './native.mjs';
-import { browser, failNext, hashRows, images, nativeHashRows, readPane, server, setUp, statusText } from './shared.mjs';
+import { assertFetchedOnce, browser, failNext, hashRows, images, nativeHashRows, readPane, server, setUp, statusText } from './shared.mjs';
 
 setUp('compare');
 
@@ -102,7 +102,7 @@ describe('comparing', () => {
       }
     }
     assert.deepEqual(problems, []);
-    assert.deepEqual(lateRequests, []);
+    assertFetchedOnce(lateRequests, ['d88cut-report', 'd88cut-compare']);
     await page.close();
   });
 

@@ -6,7 +6,7 @@ import { unzipSync } from 'fflate';
 import { describe, test } from 'node:test';
 import { choose, longestTask, openPage, waitForState } from './browser.mjs';
 import { nativeCut, nativeJsonText } from './native.mjs';
-import { assertSameFiles, browser, cutRows, download, failNext, images, links, reportRows, server, setUp, statusText } from './shared.mjs';
+import { assertFetchedOnce, assertSameFiles, browser, cutRows, download, failNext, images, links, reportRows, server, setUp, statusText } from './shared.mjs';
 
 setUp('failures');
 
@@ -26,15 +26,16 @@ describe('bad input, failures and a large report', () => {
       assert.equal(await choose(page, images.sample), 'done', `the sample after ${which}`);
     }
     assert.deepEqual(problems, []);
-    assert.deepEqual(lateRequests, []);
+    assertFetchedOnce(lateRequests, ['d88cut-report']);
     await page.close();
   });
 
   test('ends a file that fails at any stage in the error state, and reads the next one', async () => {
     const { page, problems, lateRequests } = await openPage(browser, server.url);
     // The worker fails the next file chosen at one of its requests: its
-    // reading, its hashes or its zip.
-    for (const stage of ['read', 'hash', 'zip']) {
+    // reading, the start of the report's worker that takes over from the
+    // core's, its hashes or its zip.
+    for (const stage of ['read', 'start', 'hash', 'zip']) {
       await failNext(page, stage);
       assert.equal(await choose(page, images.sample), 'error', stage);
       assert.match(await statusText(page), /could not be processed/, stage);
@@ -49,13 +50,14 @@ describe('bad input, failures and a large report', () => {
     await page.waitForFunction(() => /^sample\.d88: 19 of 19/.test(document.getElementById('status').textContent));
     assert.equal(await waitForState(page, ['done']), 'done');
     // The worker started for the next image cannot start its core: it is
-    // ended, and the next image is read by another.
+    // ended, and the next image is read by another. (The image chosen meanwhile
+    // is no D88 image, so that no report's worker starts for it.)
     await failNext(page, 'start');
-    assert.equal(await choose(page, images.damaged), 'done');
+    assert.equal(await choose(page, images.text), 'error');
     await page.waitForFunction(() => window.failing.ended);
     assert.equal(await choose(page, images.sample), 'done', 'the next image after a worker that could not start');
     assert.deepEqual(problems, []);
-    assert.deepEqual(lateRequests, []);
+    assertFetchedOnce(lateRequests, ['d88cut-report']);
     await page.close();
   });
 
@@ -117,7 +119,7 @@ describe('bad input, failures and a large report', () => {
     for (let i = 0; i < 50 && page.workers().length !== 1; i++) await new Promise((r) => setTimeout(r, 100));
     assert.equal(page.workers().length, 1, 'workers alive');
     assert.deepEqual(problems, []);
-    assert.deepEqual(lateRequests, []);
+    assertFetchedOnce(lateRequests, ['d88cut-report']);
     await page.close();
   });
 });

@@ -1,4 +1,5 @@
-// Figures, not tests: the served page's gzipped transfer size; for the
+// Figures, not tests: the served page's gzipped transfer size before a file
+// is chosen, and each module's fetched on first use; for the
 // sample image and a 1.44 MB FAT12 disk the time from file chosen to the
 // map's first rows painted, to the whole map and to the hashes, and the wasm
 // core's time alone; the time from a click on a sector to the details pane
@@ -36,14 +37,22 @@ function rendererMemory() {
 }
 const median = (values) => values.sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-let total = 0;
-for (const name of ['index.html', 'd88cut.js', 'd88cut-core.wasm']) {
-  const bytes = readFileSync(join(siteDir, name));
-  const gzipped = gzipSync(bytes, { level: 9 }).length;
-  total += gzipped;
-  console.log(`${name}: ${bytes.length} bytes, ${gzipped} gzipped`);
+// What the page fetches before a file is chosen, then each module it
+// fetches on first use.
+for (const [what, names] of [
+  ['served page before a file is chosen', ['index.html', 'd88cut.js', 'd88cut-core.wasm']],
+  ['report module, on the first image read', ['d88cut-report.js', 'd88cut-report.wasm']],
+  ['comparison module, on the first comparison', ['d88cut-compare.js', 'd88cut-compare.wasm']],
+]) {
+  let total = 0;
+  for (const name of names) {
+    const bytes = readFileSync(join(siteDir, name));
+    const gzipped = gzipSync(bytes, { level: 9 }).length;
+    total += gzipped;
+    console.log(`${name}: ${bytes.length} bytes, ${gzipped} gzipped`);
+  }
+  console.log(`${what}, gzipped: ${total} bytes (${(total / 1024).toFixed(1)} KiB)`);
 }
-console.log(`served page, gzipped: ${total} bytes (${(total / 1024).toFixed(1)} KiB)`);
 
 const images = makeImages();
 const server = await serve(siteDir);

@@ -5,7 +5,7 @@ import { describe, test } from 'node:test';
 import { choose, openPage } from './browser.mjs';
 import { nativeJson } from './native.mjs';
 import { unzipSync } from 'fflate';
-import { browser, checkDone, cutCells, download, images, links, pickedCells, readPane, server, setUp, shortEntryComment, zipComments } from './shared.mjs';
+import { assertFetchedOnce, browser, checkDone, cutCells, download, images, links, pickedCells, readPane, server, setUp, shortEntryComment, zipComments } from './shared.mjs';
 
 setUp('files');
 
@@ -25,7 +25,7 @@ describe('the file systems', () => {
     assert.equal(await choose(page, images.sample), 'done');
     assert.equal(await note(), 'Disk 0 holds no file system this page knows (FAT12, N88-BASIC, Hu-BASIC).');
     assert.deepEqual(problems, []);
-    assert.deepEqual(lateRequests, []);
+    assertFetchedOnce(lateRequests, ['d88cut-report']);
     await page.close();
   });
 

@@ -3,26 +3,34 @@
 // what d88cut writes and its report to what d88info --json says, the cut
 // table's reasons, an image dropped, and the single file from file://.
 import assert from 'node:assert/strict';
-import { readdirSync, readFileSync } from 'node:fs';
+import { readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { describe, test } from 'node:test';
-import { choose, openPage, waitForState } from './browser.mjs';
+import { choose, compareWith, openPage, waitForState } from './browser.mjs';
 import { nativeJson, siteDir, workDir } from './native.mjs';
-import { browser, checkDone, cutRows, images, links, reportRows, server, setUp } from './shared.mjs';
+import { assertFetchedOnce, browser, checkDone, cutRows, images, links, reportRows, server, setUp } from './shared.mjs';
 
 setUp('image');
 
 describe('the served page', () => {
-  // The reader, the file systems, the map, the hashes, what each disk fits, the file details and
-  // the comparison of two images, all fetched before the page can read an image: 124 KB,
-  // gzipped. A guard against growth; loading the comparison and the hashes on first use is
-  // what would bring it under 100 KB.
-  test('is under 125 KB gzipped', () => {
-    const files = readdirSync(siteDir).filter((name) => name !== 'd88cut.html');
-    assert.deepEqual(files.sort(), ['d88cut-core.wasm', 'd88cut.js', 'index.html']);
-    const total = files.reduce((sum, name) => sum + gzipSync(readFileSync(join(siteDir, name)), { level: 9 }).length, 0);
-    assert.ok(total < 125 * 1000, `${total} bytes gzipped`);
+  // What the browser fetches before a file is chosen: the page, its script and the core's wasm
+  // (the reader, the file systems, the map, what each disk fits, the file details), 93 KB
+  // gzipped. The hashes with the report and the zip, and the comparison, are modules of their
+  // own, fetched the first time they are needed.
+  test('fetches under 100 KB gzipped before a file is chosen, and no module for later', async () => {
+    const { page, problems, firstLoad } = await openPage(browser, server.url);
+    const fetched = await Promise.all(firstLoad.map(async (response) => [new URL(response.url()).pathname, await response.buffer()]));
+    assert.deepEqual(fetched.map(([path]) => path).sort(), ['/', '/d88cut-core.wasm', '/d88cut.js']);
+    const total = fetched.reduce((sum, [, bytes]) => sum + gzipSync(bytes, { level: 9 }).length, 0);
+    console.log(`fetched before a file is chosen: ${total} bytes gzipped`);
+    assert.ok(total < 100 * 1000, `${total} bytes gzipped`);
+    // The site holds the rest, each module's worker script and wasm.
+    const site = readdirSync(siteDir).filter((name) => name !== 'd88cut.html').sort();
+    assert.deepEqual(site, ['d88cut-compare.js', 'd88cut-compare.wasm', 'd88cut-core.wasm', 'd88cut-report.js', 'd88cut-report.wasm',
+      'd88cut.js', 'index.html']);
+    assert.deepEqual(problems, []);
+    await page.close();
   });
 
   test('has one file input until an image is shown, and is reached by the keyboard', async () => {
@@ -54,7 +62,7 @@ describe('the served page', () => {
         console.log(`screenshot of the done state, a sector chosen: ${shot}`);
       }
       assert.deepEqual(problems, []);
-      assert.deepEqual(lateRequests, [], 'nothing fetched after the page loaded');
+      assertFetchedOnce(lateRequests, ['d88cut-report']);
       await page.close();
     });
   }
@@ -125,12 +133,16 @@ describe('the served page', () => {
 });
 
 describe('the single file', () => {
-  test('works from file:// with the worker and the wasm inline', async () => {
+  test('reads and compares from file:// with every module inline', async () => {
     const url = `file://${join(siteDir, 'd88cut.html')}`;
     const { page, problems, lateRequests } = await openPage(browser, url);
     assert.equal(await choose(page, images.text), 'error');
     assert.equal(await choose(page, images.damaged), 'done');
     await checkDone(page, images.damaged);
+    const [a, b] = images.pairs.byte;
+    assert.equal(await choose(page, a), 'done');
+    assert.equal(await compareWith(page, b), 'done');
+    assert.equal(await page.$$eval('[data-role=map] svg rect[data-state=data_differs]', (cells) => cells.length), 1);
     assert.deepEqual(problems, []);
     assert.deepEqual(lateRequests, []);
     await page.close();

@@ -154,6 +154,14 @@ export function nativeHashRows(document, shown) {
 
 export const statusText = (page) => page.$eval('#status', (node) => node.textContent);
 
+// The files of the page's modules fetched after it loaded (lateRequests,
+// from openPage) are those of the modules named, each fetched once, and
+// nothing else was fetched.
+export function assertFetchedOnce(lateRequests, modules) {
+  const names = lateRequests.map((url) => new URL(url).pathname.replace(/^\//, '')).sort();
+  assert.deepEqual(names, modules.flatMap((name) => [`${name}.js`, `${name}.wasm`]).sort(), 'the modules fetched after the page loaded');
+}
+
 // Where the zip holds a disk's files: disk 0's below files/, another's
 // below files-diskN/.
 const filesFolder = (disk) => (disk === 0 ? 'files' : `files-disk${disk}`);
