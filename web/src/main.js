@@ -27,8 +27,11 @@ const CORE = 'd88cut-core';
 const REPORT = 'd88cut-report';
 const COMPARE = 'd88cut-compare';
 /** @typedef {{ client: WorkerClient, ready: Promise<void> }} ModuleWorker */
-/** @type {ModuleWorker | null} */
-let spare = null;  // the core's worker started for the next file
+// By module, the worker started for the next file: the core's and, once
+// its module is loaded, the report's, so that neither waits for a worker
+// to start.
+/** @type {Map<string, ModuleWorker>} */
+const spares = new Map();
 /** @type {ModuleWorker | null} */
 let busy = null;  // the worker given the file shown or its comparison, until it is done
 
@@ -50,14 +53,27 @@ function startWorker(name) {
   return { client, ready };
 }
 
-// Gives a job to a worker of the module called name: the spare core's, or
-// a new one, and ends the worker once the job is done or failed: a fresh
-// core's waits for the next file. A failure anywhere fails the file or the
-// comparison; a worker ended because another file was chosen fails
-// nothing.
+// A worker of the module called name for a job: its spare, or a new one.
+function takeWorker(name) {
+  const spare = spares.get(name);
+  spares.delete(name);
+  return spare && !spare.client.ended ? spare : startWorker(name);
+}
+
+// Starts a spare worker of each module that has one and is loaded, where
+// there is none.
+function startSpares() {
+  for (const name of [CORE, REPORT]) {
+    if (loadedModule(name) && !(spares.get(name) && !spares.get(name).client.ended)) spares.set(name, startWorker(name));
+  }
+}
+
+// Gives a job to a worker of the module called name, and ends the worker
+// once the job is done or failed: fresh spares wait for the next file. A
+// failure anywhere fails the file or the comparison; a worker ended
+// because another file was chosen fails nothing.
 async function run(job, name) {
-  const worker = name === CORE && spare && !spare.client.ended ? spare : startWorker(name);
-  if (worker === spare) spare = null;
+  const worker = takeWorker(name);
   busy = worker;
   try {
     await worker.ready;
@@ -70,7 +86,7 @@ async function run(job, name) {
     worker.client.end();
     if (busy === worker) {
       busy = null;
-      if (!spare || spare.client.ended) spare = startWorker(CORE);
+      startSpares();
       settle();
     }
   }
@@ -89,6 +105,8 @@ function shortFileComments(diskFiles) {
 // goes. A report module that cannot be loaded leaves the file shown
 // without them.
 async function readFile(worker, file) {
+  // The first time, the report's module is fetched while the core reads.
+  const reportModule = loadModule(REPORT).then(() => null, (error) => error);
   const result = await worker.client.read(file.file);
   file.result = result;
   file.view = { disk: 0, selection: null, pick: null, layer: null };
@@ -98,7 +116,7 @@ async function readFile(worker, file) {
   settle();
   if (result.status !== 'done' && result.status !== 'nothing_to_cut') return;
   worker.client.end();
-  const failure = await loadModule(REPORT).then(() => null, (error) => error);
+  const failure = await reportModule;
   // Another file was chosen meanwhile.
   if (busy !== worker) return;
   if (failure) {
@@ -106,7 +124,7 @@ async function readFile(worker, file) {
     doneOnceDrawn();
     return;
   }
-  Object.assign(worker, startWorker(REPORT));
+  Object.assign(worker, takeWorker(REPORT));
   await worker.ready;
   const hashed = await worker.client.hash(file.file);
   file.result.hashed = hashed;
@@ -299,7 +317,7 @@ languageSelect.addEventListener('change', () => {
 // The core is fetched with the page, which is ready once its first worker is.
 loadModule(CORE).then(
   () => {
-    spare = startWorker(CORE);
+    startSpares();
   },
   (error) => {
     fail(error);

@@ -32,10 +32,11 @@ describe('bad input, failures and a large report', () => {
 
   test('ends a file that fails at any stage in the error state, and reads the next one', async () => {
     const { page, problems, lateRequests } = await openPage(browser, server.url);
-    // The worker fails the next file chosen at one of its requests: its
-    // reading, the start of the report's worker that takes over from the
-    // core's, its hashes or its zip.
-    for (const stage of ['read', 'start', 'hash', 'zip']) {
+    // The worker fails the next file chosen at one of its requests: the
+    // start of the report's worker that takes over from the core's (on the
+    // page's first image, before there is a spare one), its reading, its
+    // hashes or its zip.
+    for (const stage of ['start', 'read', 'hash', 'zip']) {
       await failNext(page, stage);
       assert.equal(await choose(page, images.sample), 'error', stage);
       assert.match(await statusText(page), /could not be processed/, stage);
@@ -115,9 +116,10 @@ describe('bad input, failures and a large report', () => {
     // test's element handles hold.
     const nodesAfter = await liveNodes();
     assert.ok(nodesAfter < nodesBefore + 100, `${nodesAfter} DOM nodes after the next image, ${nodesBefore} before`);
-    // The worker that read the image has been ended; one waits for the next.
-    for (let i = 0; i < 50 && page.workers().length !== 1; i++) await new Promise((r) => setTimeout(r, 100));
-    assert.equal(page.workers().length, 1, 'workers alive');
+    // The workers that read the image have been ended; the core's and the
+    // report's wait for the next.
+    for (let i = 0; i < 50 && page.workers().length !== 2; i++) await new Promise((r) => setTimeout(r, 100));
+    assert.equal(page.workers().length, 2, 'workers alive');
     assert.deepEqual(problems, []);
     assertFetchedOnce(lateRequests, ['d88cut-report']);
     await page.close();
