@@ -17,7 +17,8 @@ d88fs::FileType fileType(const char* type, const d88fs::NameBytes& name) {
 
 Refusal nameRefusal(const std::string& file, const std::string& name, const d88fs::Format* format, bool renamable) {
     return {file, "the name \"" + printable(name) + "\" does not fit " + nameFieldsText(format) +
-                      (renamable ? "; give another with --as" : "")};
+                      (renamable ? "; give another with --as" : ""),
+            "name"};
 }
 
 }  // namespace
@@ -95,15 +96,16 @@ std::optional<Refusal> putFilesInto(d88fs::DiskDevices& disk, const ChangeTarget
     }
     const std::string disk0 = "disk " + std::to_string(target.disk) + "'s ";
     if (found.format != nullptr && !fat && options.to) {
-        return Refusal{target.image, disk0 + found.format->name + " file system has no directories; --to is for FAT12"};
+        return Refusal{target.image, disk0 + found.format->name + " file system has no directories; --to is for FAT12",
+                       "options"};
     }
     if (code == "n88_basic" && addressed) {
         return Refusal{target.image, disk0 + "N88-BASIC file system records no addresses; --load and --exec are for "
-                                              "Hu-BASIC"};
+                                              "Hu-BASIC", "options"};
     }
     if (fat && (typed || addressed)) {
         return Refusal{target.image, disk0 + "FAT12 file system records no types or addresses; --type, --load and "
-                                              "--exec are for N88-BASIC and Hu-BASIC"};
+                                              "--exec are for N88-BASIC and Hu-BASIC", "options"};
     }
 
     const d88fs::ChangeResult result = d88fs::putFiles(disk, files, target.force);
@@ -113,7 +115,7 @@ std::optional<Refusal> putFilesInto(d88fs::DiskDevices& disk, const ChangeTarget
         const std::string name = options.to ? *options.to + "/" + at.name : at.name;
         return nameRefusal(at.file, name, result.listing.format, options.renamable);
     }
-    if (result.status == d88fs::ChangeStatus::Unreadable) return Refusal{at.file, unreadable};
+    if (result.status == d88fs::ChangeStatus::Unreadable) return Refusal{at.file, unreadable, "unreadable"};
     return changeRefusal(target, result, at.file, at.name);
 }
 

@@ -19,7 +19,7 @@ std::optional<Refusal> removeFilesAt(d88fs::DiskDevices& disk, const ChangeTarge
         const auto found = std::find(listed.begin(), listed.end(), name);
         if (found == listed.end()) {
             return Refusal{target.image, "there is no " + printable(name) + " on disk " + std::to_string(target.disk) +
-                                             "; d88info " + printable(target.image) + " lists its files"};
+                                             "; d88info " + printable(target.image) + " lists its files", "no_such_file"};
         }
         const auto index = static_cast<std::size_t>(found - listed.begin());
         if (std::find(entries.begin(), entries.end(), index) != entries.end()) continue;

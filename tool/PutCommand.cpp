@@ -146,9 +146,9 @@ int runPutCommand(int argc, char** argv) {
         FileIdentity in, target;
         std::string why;
         if (a.out != nullptr && identityOfPath(input.file, in) && identityOfPath(out, target) && in == target) {
-            input.refused = Refusal{out, "is a file being put"};
+            input.refused = Refusal{out, "is a file being put", "being_put"};
         } else if (!fileDate(input.file, input.date, why)) {
-            input.refused = Refusal{input.file, why};
+            input.refused = Refusal{input.file, why, "unreadable"};
         }
         const std::string path = input.file;
         input.read = [path](d88fs::Bytes& data, std::string& unreadable) { return readWhole(path, data, unreadable); };

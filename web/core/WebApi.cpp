@@ -8,6 +8,7 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "BlankDisks.h"
 #include "CutRun.h"
 #include "DiffJson.h"
 #include "DiffMapJson.h"
@@ -172,6 +173,12 @@ val fileSystemNames() {
     return names;
 }
 
+val blankFormats() {
+    val names = val::array();
+    for (const d88::BlankFormat& format : d88::blankFormats()) names.call<void>("push", std::string(format.name));
+    return names;
+}
+
 val readImage(const val& bytes, const std::string& name) {
     kept.reset();
     if (const char* why = refusal(bytes)) return answer(why);
@@ -285,6 +292,7 @@ EMSCRIPTEN_BINDINGS(d88cut) {
     emscripten::function("maxImageSize", &d88web::maxImageSize);
     emscripten::function("reportLimit", &d88web::reportLimit);
     emscripten::function("fileSystemNames", &d88web::fileSystemNames);
+    emscripten::function("blankFormats", &d88web::blankFormats);
     emscripten::function("readImage", &d88web::readImage);
     emscripten::function("takeReport", &d88web::takeReport);
     emscripten::function("compareImages", &d88web::compareImages);

@@ -66,6 +66,8 @@ export interface Core {
   reportLimit(): number;
   // The names of the file systems the core reads, by code, in the order it tries them.
   fileSystemNames(): Record<string, string>;
+  // d88new's formats, by name, in its order.
+  blankFormats(): string[];
   readImage(bytes: Uint8Array, name: string): ReadImageAnswer;
   takeReport(): TakeReportAnswer;
   compareImages(bytesA: Uint8Array, nameA: string, bytesB: Uint8Array, nameB: string): CompareImagesAnswer;
@@ -259,11 +261,12 @@ export interface CompareResult {
   coreTime?: number;
 }
 
-// The worker's methods, each a request of the page answered once.
-export interface WorkerMethods {
+// The worker's methods, each a request of the page answered once; a worker
+// that makes and changes disks has the writer's (WriteApi.d.ts) as well.
+export interface WorkerMethods extends import('./WriteApi').WriterMethods {
   // source: the served wasm file's URL, or the module an earlier worker
-  // compiled; answers the compiled module.
-  start(source: string | WebAssembly.Module): Promise<WebAssembly.Module>;
+  // compiled; answers the compiled module and d88new's formats.
+  start(source: string | WebAssembly.Module): Promise<{ wasm: WebAssembly.Module; blankFormats: string[] }>;
   read(file: File): Promise<ReadResult>;
   // The tables again, with the hashes; after a read done or with nothing to cut.
   hash(): Tables | null;

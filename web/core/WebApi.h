@@ -26,6 +26,10 @@ std::size_t reportLimit();
 // ({"fat12": "FAT12", ...}).
 emscripten::val fileSystemNames();
 
+// The formats of d88new in its order, by name: the page offers them before
+// it loads the module that makes disks (WriteApi.h).
+emscripten::val blankFormats();
+
 // Reads one image: bytes is a Uint8Array, name the file's name, UTF-8, as the
 // report shows it. Returns an object with
 //   status:     "done" (the report, every file that could be cut and every

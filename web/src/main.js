@@ -5,12 +5,17 @@
 // This module asks the workers and takes what the user chooses; the others
 // show it (pageView.js, mapView.js) and keep where the page stands
 // (state.js).
+import { wireChanges } from './changes.js';
+import { wireDeleteFile } from './deleteFile.js';
 import { addZip, makeFileLinks, revokeLinks, wireFileLinks } from './downloads.js';
 import { languages, shortFileComment } from './i18n.js';
 import { wireMap } from './mapView.js';
+import { showFormats, wireNewDisk } from './newDisk.js';
 import { render } from './pageView.js';
+import { wirePutFiles } from './putFiles.js';
 import { $, doneOnceDrawn, page, setState, shownView } from './state.js';
 import { WorkerError, workerClient } from './workerClient.js';
+import { workerUrl } from './workerScript.js';
 
 /** @typedef {import('./workerClient.js').WorkerClient} WorkerClient */
 
@@ -21,7 +26,6 @@ let pending = null;  // what was asked for while the worker was busy, done next
 // memory its file needed. The first worker compiles the core from the served
 // wasm file (the single file carries it inline) and hands the compiled module
 // back; every later worker starts from that, so nothing is fetched again.
-const workerUrl = URL.createObjectURL(new Blob([WORKER_SCRIPT], { type: 'text/javascript' }));
 /** @type {string | WebAssembly.Module} */
 let wasm = new URL('d88cut-core.wasm', document.baseURI).href;
 /** @typedef {{ client: WorkerClient, ready: Promise<void> }} CoreWorker */
@@ -34,8 +38,9 @@ let busy = null;  // the worker given the file shown or its comparison, until it
 // fails the page's wait for it.
 function startWorker() {
   const client = workerClient(workerUrl);
-  const ready = client.start(wasm).then((module) => {
+  const ready = client.start(wasm).then(({ wasm: module, blankFormats }) => {
     wasm = module;
+    showFormats(blankFormats);
   });
   ready.then(
     () => {
@@ -169,9 +174,12 @@ function later(job) {
   return true;
 }
 
-function choose(file) {
-  if (!file || later(() => choose(file))) return;
+// A file chosen is the image as opened; one a change made (asOpened false)
+// is shown in its place, the image as opened kept to go back to.
+function choose(file, asOpened = true) {
+  if (!file || later(() => choose(file, asOpened))) return;
   pending = null;
+  if (asOpened) Object.assign(page, { opened: file, written: null, refusal: null });
   // A worker still busy with the last file is not waited for.
   busy?.client.end();
   busy = null;
@@ -221,13 +229,18 @@ function intake(zone, take) {
     take(event.dataTransfer.files[0]);
   });
 }
-intake($('drop'), choose);
+intake($('drop'), (file) => choose(file));
 intake($('compare-drop'), compareWith);
 // A file dropped beside the zone must not replace the page.
 window.addEventListener('dragover', (event) => event.preventDefault());
 window.addEventListener('drop', (event) => event.preventDefault());
 
 wireMap({ render, settle });
+wireChanges({ open: (file) => choose(file, false), render });
+page.reopen = () => choose(page.opened);
+wireNewDisk();
+wirePutFiles();
+wireDeleteFile();
 wireFileLinks();
 
 for (const radio of document.querySelectorAll('input[name=layer]')) {

@@ -11,6 +11,7 @@
 // to show any sector's from.
 import { zipSync } from 'fflate';
 import { compileCore, instantiateCore } from './core.js';
+import { answerRequests, handOver } from './workerAnswers.js';
 
 /** @typedef {import('../core/WebApi').Core} Core */
 /** @typedef {import('../core/WebApi').Tables} Tables */
@@ -117,21 +118,6 @@ function zip(result, imageName, comments) {
   return { name: zipName(imageName), bytes: zipSync(entries) };
 }
 
-// An answer's buffers, handed over to the page rather than copied.
-/** @type {WeakMap<object, Transferable[]>} */
-const handedOver = new WeakMap();
-
-/**
- * @template {object} T
- * @param {T} value
- * @param {Transferable[]} buffers
- * @returns {T}
- */
-function handOver(value, buffers) {
-  handedOver.set(value, buffers);
-  return value;
-}
-
 // What the page's summary of a comparison shows, field by field as d88diff
 // --json gives it, with each disk's sectors counted by state as its
 // difference map counts them; the document's sectors stay here, the maps
@@ -159,13 +145,15 @@ function summary(report, maps) {
 /** @type {WorkerMethods} */
 const methods = {
   // Makes the core ready from the served wasm file's URL, or from the module
-  // an earlier worker compiled; answers the compiled module, for the next.
+  // an earlier worker compiled; answers the compiled module, for the next,
+  // and d88new's formats, for the page to offer.
   async start(source) {
     const wasm = await compileCore(source);
     core = await instantiateCore(wasm);
     fileSystemNames = core.fileSystemNames();
-    return wasm;
+    return { wasm, blankFormats: core.blankFormats() };
   },
+
 
   // Reads one file for the page to show it. A file too large for the core
   // is refused before its bytes are read.
@@ -232,14 +220,4 @@ const methods = {
   },
 };
 
-// Every request of the page is answered once: with its method's value, or,
-// whatever failed on the way, with the error.
-self.onmessage = async ({ data: { id, method, args } }) => {
-  try {
-    if (!Object.hasOwn(methods, method)) throw new Error(`the worker has no method ${method}`);
-    const value = await methods[method](...args);
-    self.postMessage({ id, value }, handedOver.get(value) ?? []);
-  } catch (error) {
-    self.postMessage({ id, error: String(error) });
-  }
-};
+answerRequests(methods);

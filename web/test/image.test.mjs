@@ -14,21 +14,23 @@ import { browser, checkDone, cutRows, images, links, reportRows, server, setUp }
 setUp('image');
 
 describe('the served page', () => {
-  // The reader, the file systems, the map, the hashes, what each disk fits, the file details and
-  // the comparison of two images, all fetched before the page can read an image: 124 KB,
-  // gzipped. A guard against growth; loading the comparison and the hashes on first use is
-  // what would bring it under 100 KB.
-  test('is under 125 KB gzipped', () => {
+  // The reader, the file systems, the map, the hashes, what each disk fits, the file details,
+  // the comparison of two images and the page's side of making and changing disks, all fetched
+  // before the page can read an image: 128 KB, gzipped. A guard against growth; loading the
+  // comparison and the hashes on first use is what would bring it under 100 KB. The worker that
+  // makes and changes disks, d88cut-write.js with its wasm, is fetched when first used.
+  test('is under 130 KB gzipped', () => {
     const files = readdirSync(siteDir).filter((name) => name !== 'd88cut.html');
-    assert.deepEqual(files.sort(), ['d88cut-core.wasm', 'd88cut.js', 'index.html']);
-    const total = files.reduce((sum, name) => sum + gzipSync(readFileSync(join(siteDir, name)), { level: 9 }).length, 0);
-    assert.ok(total < 125 * 1000, `${total} bytes gzipped`);
+    assert.deepEqual(files.sort(), ['d88cut-core.wasm', 'd88cut-write.js', 'd88cut-write.wasm', 'd88cut.js', 'index.html']);
+    const first = files.filter((name) => !name.startsWith('d88cut-write.'));
+    const total = first.reduce((sum, name) => sum + gzipSync(readFileSync(join(siteDir, name)), { level: 9 }).length, 0);
+    assert.ok(total < 130 * 1000, `${total} bytes gzipped`);
   });
 
   test('has one file input until an image is shown, and is reached by the keyboard', async () => {
     const { page, problems } = await openPage(browser, server.url);
-    // The second, to compare with, is hidden.
-    assert.deepEqual(await page.$$eval('input[type=file]', (inputs) => inputs.map((node) => node.checkVisibility())), [true, false]);
+    // The second, to compare with, and the third, to put files in, are hidden.
+    assert.deepEqual(await page.$$eval('input[type=file]', (inputs) => inputs.map((node) => node.checkVisibility())), [true, false, false]);
     for (let i = 0; i < 5 && !(await page.evaluate(() => document.activeElement?.type === 'file')); i++) {
       await page.keyboard.press('Tab');
     }
