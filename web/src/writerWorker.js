@@ -42,7 +42,15 @@ const methods = {
       if (change.op === 'put') {
         const files = [];
         for (const { file, date, type, load, exec } of change.files) {
-          files.push({ name: file.name, bytes: new Uint8Array(await file.arrayBuffer()), date, type, load, exec });
+          let bytes;
+          try {
+            bytes = new Uint8Array(await file.arrayBuffer());
+          } catch (error) {
+            // A file gone or changed since it was chosen: refused as d88put
+            // refuses a file it cannot read, the image as it was.
+            return { bytes: null, refusal: { file: file.name, why: `cannot read: ${error.message}`, kind: 'unreadable' }, raw: null, hfe: null, coreTime: 0 };
+          }
+          files.push({ name: file.name, bytes, date, type, load, exec });
         }
         answer = writer.putFiles(image, change.name, files);
       } else {

@@ -8,7 +8,7 @@ import { copyFileSync, mkdirSync, readFileSync, rmSync, utimesSync, writeFileSyn
 import { basename, join } from 'node:path';
 import { describe, test } from 'node:test';
 import { choose, openPage, waitForState } from './browser.mjs';
-import { nativeBuild } from './native.mjs';
+import { nativeBuild, siteDir } from './native.mjs';
 import { browser, dir, images, server, setUp } from './shared.mjs';
 
 setUp('write');
@@ -322,10 +322,27 @@ describe('making and changing disks', () => {
     const started = Date.now();
     assert.equal(await putIn(page, work, names), 'done');
     const took = Date.now() - started;
-    console.log(`# 100 files put in and the image shown again: ${took} ms`);
+    const writer = await page.evaluate(() => performance.getEntriesByName('d88cut:change-core').at(-1).detail);
+    console.log(`# 100 files put in and the image shown again: ${took} ms (the writer's part, with the raw image and HFE: ${Math.round(writer)} ms)`);
     await checkDownloads(page, image, work, 'fat12-1440', '100 files');
     assert.equal((await fileRows(page)).length, 100);
     assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test('makes and changes disks from the single file, the writer inline, fetching nothing', async () => {
+    const { page, problems, lateRequests } = await openPage(browser, `file://${join(siteDir, 'd88cut.html')}`);
+    await page.emulateTimezone(zone);
+    const work = join(dir, 'single');
+    rmSync(work, { recursive: true, force: true });
+    const names = inputs(work);
+    run('d88new', ['--format', 'fat12-2hd', 'fat12-2hd.d88'], work);
+    run('d88put', ['fat12-2hd.d88', ...names], work);
+    await newDisk(page, 'fat12-2hd');
+    assert.equal(await putIn(page, work, names), 'done');
+    await checkDownloads(page, join(work, 'fat12-2hd.d88'), work, 'fat12-2hd', 'single file');
+    assert.deepEqual(problems, []);
+    assert.deepEqual(lateRequests, []);
     await page.close();
   });
 });
