@@ -8,13 +8,17 @@ import { writerClient } from './writer.js';
 
 /** @typedef {import('../core/WriteApi').Change} Change */
 
-const hooks = { open: null, render: null };
+const hooks = { open: null, reopen: null, render: null };
 
 // open(file) shows a file as main.js does a file chosen, without taking it
-// for the image as opened; render() shows where the page stands.
-export function wireChanges({ open, render }) {
-  Object.assign(hooks, { open, render });
+// for the image as opened; reopen() shows the image as opened again;
+// render() shows where the page stands.
+export function wireChanges({ open, reopen, render }) {
+  Object.assign(hooks, { open, reopen, render });
 }
+
+// Back to the image as opened, or the disk as made.
+export const backToOpened = () => hooks.reopen();
 
 // The name of a file without its extension, for the downloads' names.
 export const baseName = (name) => name.replace(/\.[^.]*$/, '') || 'image';

@@ -2,7 +2,7 @@
 // and disk 0 as a raw image and as an HFE file where d88conv makes them,
 // with what disk 0 fits beside them; the refusal of the last change, and
 // the way back to the image as opened.
-import { baseName } from './changes.js';
+import { backToOpened, baseName } from './changes.js';
 import { textsFor } from './i18n.js';
 import { fitsText } from './render.js';
 import { element } from './sector.js';
@@ -47,7 +47,7 @@ export function renderWriting() {
   if (media) parts.push(element('span', { 'data-role': 'media' }, t.media(fitsText(media, textsFor(language)))));
   if (page.opened) {
     const back = element('button', { type: 'button', 'data-role': 'back-to-opened' }, t.back(page.opened.name));
-    back.addEventListener('click', () => page.reopen?.());
+    back.addEventListener('click', backToOpened);
     parts.push(back);
   }
   box.replaceChildren(...parts);

@@ -236,8 +236,7 @@ window.addEventListener('dragover', (event) => event.preventDefault());
 window.addEventListener('drop', (event) => event.preventDefault());
 
 wireMap({ render, settle });
-wireChanges({ open: (file) => choose(file, false), render });
-page.reopen = () => choose(page.opened);
+wireChanges({ open: (file) => choose(file, false), reopen: () => choose(page.opened), render });
 wireNewDisk();
 wirePutFiles();
 wireDeleteFile();

@@ -54,7 +54,6 @@ export const page = {
   refusal: null,  // the last change's refusal, until the next change or file
   changing: false,  // a change asked of the writer and not answered yet
   answered: 0,  // the changes answered, made or refused (#writing's data-answered)
-  reopen: null,  // shows the image as opened again
   shown: {},  // what the page shows now: the file, disk and language of the map and tables
   linksShown: {},  // the same for the download links
 };
