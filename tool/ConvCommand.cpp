@@ -9,19 +9,16 @@
 
 #include "ArgumentText.h"
 #include "DiskBytes.h"
+#include "DiskTarget.h"
 #include "FileSource.h"
-#include "HfeFile.h"
 #include "ImageKind.h"
 #include "MapOutput.h"
-#include "MediaFit.h"
-#include "MediaText.h"
 #include "MemorySource.h"
 #include "Options.h"
 #include "OutputFile.h"
 #include "Printable.h"
 #include "ProgramOutput.h"
 #include "RawDisk.h"
-#include "RawImage.h"
 
 namespace d88 {
 namespace {
@@ -187,38 +184,15 @@ bool joinDisks(std::vector<Input>& inputs, int disk, std::vector<unsigned char>&
 // The one disk of input as a raw image, when it fits one.
 bool rawDisk(Input& input, int disk, std::vector<unsigned char>& out) {
     if (!selectDisk(input, disk)) return false;
-    DiskImageReader& reader = *input.reader;
-    const MediaReport media = fitMedia(reader, reader.diskCount());
-    if (reader.error()) return fail(input.path, "cannot read: " + reader.error().message());
-    if (!media.raw.fits() || !media.geometry) {
-        return fail(input.path, "disk " + std::to_string(disk) + " " + fitReasonText(media.raw) +
-                                      ": a raw image cannot hold it" + (media.hfe.fits() ? "; HFE can" : ""));
-    }
-    if (!rawImageOf(reader, *media.geometry, out)) {
-        return fail(input.path, "cannot read: " + reader.error().message());
-    }
-    return true;
+    const std::optional<std::string> why = rawDiskBytes(*input.reader, disk, out);
+    return !why || fail(input.path, *why);
 }
 
 // The one disk of input as an HFE file, when it fits one.
 bool hfeDisk(Input& input, int disk, std::vector<unsigned char>& out) {
     if (!selectDisk(input, disk)) return false;
-    DiskImageReader& reader = *input.reader;
-    const MediaReport media = fitMedia(reader, reader.diskCount());
-    if (reader.error()) return fail(input.path, "cannot read: " + reader.error().message());
-    if (!media.hfe.fits()) {
-        return fail(input.path, "disk " + std::to_string(disk) + " " + fitReasonText(media.hfe) +
-                                    ": an HFE file cannot hold it");
-    }
-    const HfeResult result = encodeHfe(reader, media.rate, out);
-    if (result.status == HfeStatus::ReadError) return fail(input.path, "cannot read: " + reader.error().message());
-    // The fit said yes to what the encoder then refused: a fault of this
-    // program, said as such rather than written.
-    if (result.status != HfeStatus::Ok) {
-        return fail(input.path, "disk " + std::to_string(disk) + " track " + std::to_string(result.track) +
-                                    " could not be encoded though it was found to fit");
-    }
-    return true;
+    const std::optional<std::string> why = hfeDiskBytes(*input.reader, disk, out);
+    return !why || fail(input.path, *why);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include "LocalDate.h"
+
 #ifdef _WIN32
 #include "WidePath.h"
 #endif
@@ -21,13 +23,7 @@ bool localDate(std::time_t seconds, d88fs::Date& date) {
 #else
     if (localtime_r(&seconds, &parts) == nullptr) return false;
 #endif
-    date.present = true;
-    date.year = parts.tm_year + 1900;
-    date.month = parts.tm_mon + 1;
-    date.day = parts.tm_mday;
-    date.hour = parts.tm_hour;
-    date.minute = parts.tm_min;
-    date.second = parts.tm_sec > 59 ? 59 : parts.tm_sec;
+    date = d88::localDate(parts);
     return true;
 }
 

@@ -8,8 +8,10 @@
 #include <string>
 
 #include "Change.h"
+#include "ChangeWords.h"
 #include "EditDevice.h"
 #include "ImageEdit.h"
+#include "Refusal.h"
 
 namespace d88 {
 
@@ -32,16 +34,13 @@ struct OpenedChange {
 };
 bool openForChange(const ChangeRequest& request, OpenedChange& opened);
 
-// The line for a change refused, on standard error: file is the file the
-// change stopped at (FILE of d88put, NAME of d88rm), name the name it was to
-// have or had on the disk.
-void reportChange(const ChangeRequest& request, const d88fs::ChangeResult& result, const std::string& file,
-                  const std::string& name);
+// Who changes which disk, for the words of a refusal (change/ChangeWords.h).
+ChangeTarget targetOf(const ChangeRequest& request);
+
+// The refusal's line on standard error; false, for the caller to return.
+bool sayRefusal(const ChangeRequest& request, const Refusal& refusal);
 
 // The changed image written over its target; false with a line said.
 bool saveChange(const ChangeRequest& request, const OpenedChange& opened);
-
-// The file system's name rules words: "FAT12's 8.3 names".
-std::string nameFieldsText(const d88fs::Format* format);
 
 }  // namespace d88

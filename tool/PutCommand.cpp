@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -10,13 +9,11 @@
 
 #include "ArgumentText.h"
 #include "FileTime.h"
-#include "Format.h"
 #include "ImageChange.h"
-#include "InputName.h"
 #include "Options.h"
 #include "OutputFile.h"
-#include "Printable.h"
 #include "ProgramOutput.h"
+#include "PutFiles.h"
 
 #ifdef _WIN32
 #include "WidePath.h"
@@ -61,29 +58,6 @@ struct Arguments {
     unsigned loadAddress = 0, execAddress = 0;
 };
 
-// An address: 0x and hex digits, or decimal digits, at most 0xFFFF.
-bool parseAddress(const char* text, unsigned& value) {
-    const bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    const char* p = hex ? text + 2 : text;
-    if (*p == '\0') return false;
-    value = 0;
-    for (; *p != '\0'; ++p) {
-        const char c = *p;
-        unsigned digit = 0;
-        if (c >= '0' && c <= '9') {
-            digit = static_cast<unsigned>(c - '0');
-        } else if (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) {
-            digit = static_cast<unsigned>((c | 0x20) - 'a' + 10);
-        } else {
-            return false;
-        }
-        if (!hex && digit > 9) return false;
-        value = value * (hex ? 16u : 10u) + digit;
-        if (value > 0xFFFF) return false;
-    }
-    return true;
-}
-
 bool parse(int argc, char** argv, Arguments& a) {
     const char* disk = nullptr;
     if (!parseOptions(argc, argv,
@@ -93,10 +67,7 @@ bool parse(int argc, char** argv, Arguments& a) {
         return false;
     }
     if (disk != nullptr && !parseDisk(disk, a.disk)) return false;
-    if (a.type != nullptr && std::strcmp(a.type, "bas") != 0 && std::strcmp(a.type, "asc") != 0 &&
-        std::strcmp(a.type, "bin") != 0) {
-        return false;
-    }
+    if (a.type != nullptr && !isTypeName(a.type)) return false;
     if (a.load != nullptr && !parseAddress(a.load, a.loadAddress)) return false;
     if (a.exec != nullptr && !parseAddress(a.exec, a.execAddress)) return false;
     return a.operands.size() >= 2 && (a.as == nullptr || a.operands.size() == 2);
@@ -134,15 +105,6 @@ bool readWhole(const std::string& path, d88fs::Bytes& bytes, std::string& why) {
     return !failed;
 }
 
-// The type a file gets from --type, else from its extension.
-d88fs::FileType fileType(const char* type, const d88fs::NameBytes& name) {
-    std::string extension(name.extension.begin(), name.extension.end());
-    for (char& c : extension) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    const std::string given = type != nullptr ? type : extension == "BAS" ? "bas"
-                                                     : extension == "ASC" || extension == "TXT" ? "asc" : "bin";
-    return given == "bas" ? d88fs::FileType::Basic : given == "asc" ? d88fs::FileType::Ascii : d88fs::FileType::Binary;
-}
-
 }  // namespace
 
 int runPutCommand(int argc, char** argv) {
@@ -170,95 +132,30 @@ int runPutCommand(int argc, char** argv) {
     if (!openForChange(request, opened)) return kRefused;
 
     d88edit::EditDisk disk(*opened.edit, a.disk);
-    const d88fs::Detection found = d88fs::detect(disk);
-    const d88fs::NameRules rules = found.format != nullptr ? found.format->names : d88fs::NameRules{false, false};
-    const bool fat = found.format != nullptr && std::strcmp(found.format->code, "fat12") == 0;
-
-    std::vector<std::string> paths, names;
-    std::string unreadable;  // why the file a change stopped at could not be read
-    std::vector<d88fs::NewFile> files;
+    PutOptions options;
+    if (a.to != nullptr) options.to = argumentText(a.to);
+    options.renamable = a.operands.size() == 2;
+    std::vector<PutInput> inputs;
     for (std::size_t i = 1; i < a.operands.size(); ++i) {
-        const std::string path = argumentText(a.operands[i]);
-        const std::string name = a.as != nullptr ? argumentText(a.as) : baseName(path);
+        PutInput input;
+        input.file = argumentText(a.operands[i]);
+        input.name = a.as != nullptr ? argumentText(a.as) : baseName(input.file);
+        input.type = a.type;
+        if (a.load != nullptr) input.load = a.loadAddress;
+        if (a.exec != nullptr) input.exec = a.execAddress;
         FileIdentity in, target;
-        if (a.out != nullptr && identityOfPath(path, in) && identityOfPath(out, target) && in == target) {
-            std::fprintf(stderr, "d88put: %s: is a file being put\n", printable(out).c_str());
-            return kRefused;
-        }
-        paths.push_back(path);
-        names.push_back(name);
-        d88fs::NewFile file;
         std::string why;
-        if (!fileDate(path, file.date, why)) {
-            std::fprintf(stderr, "d88put: %s: %s\n", printable(path).c_str(), why.c_str());
-            return kRefused;
+        if (a.out != nullptr && identityOfPath(input.file, in) && identityOfPath(out, target) && in == target) {
+            input.refused = Refusal{out, "is a file being put", "being_put"};
+        } else if (!fileDate(input.file, input.date, why)) {
+            input.refused = Refusal{input.file, why, "unreadable"};
         }
-        file.read = [path, &unreadable](d88fs::Bytes& data) { return readWhole(path, data, unreadable); };
-        const std::string hint = a.operands.size() == 2 ? "; give another with --as" : "";
-        if (found.format != nullptr && !d88fs::inputName(name, rules, file.name)) {
-            std::fprintf(stderr, "d88put: %s: the name \"%s\" does not fit %s%s\n", printable(path).c_str(),
-                         printable(name).c_str(), nameFieldsText(found.format).c_str(), hint.c_str());
-            return kRefused;
-        }
-        if (a.to != nullptr) {
-            const std::string to = argumentText(a.to);
-            std::size_t from = 0;
-            while (from <= to.size()) {
-                const std::size_t slash = std::min(to.find('/', from), to.size());
-                const std::string part = to.substr(from, slash - from);
-                from = slash + 1;
-                if (part.empty()) continue;
-                d88fs::NameBytes bytes;
-                if (found.format != nullptr && !d88fs::inputName(part, rules, bytes)) {
-                    std::fprintf(stderr, "d88put: %s: the name \"%s\" does not fit %s\n", printable(to).c_str(),
-                                 printable(part).c_str(), nameFieldsText(found.format).c_str());
-                    return kRefused;
-                }
-                file.directory.push_back(bytes);
-            }
-        }
-        file.type = fat ? d88fs::FileType::Data : fileType(a.type, file.name);
-        if (file.type == d88fs::FileType::Binary) {
-            file.loadAddress = a.loadAddress;
-            file.execAddress = a.execAddress;
-        }
-        files.push_back(std::move(file));
+        const std::string path = input.file;
+        input.read = [path](d88fs::Bytes& data, std::string& unreadable) { return readWhole(path, data, unreadable); };
+        inputs.push_back(std::move(input));
     }
-    if (found.format != nullptr && !fat && a.to != nullptr) {
-        std::fprintf(stderr, "d88put: %s: disk %d's %s file system has no directories; --to is for FAT12\n",
-                     printable(image).c_str(), a.disk, found.format->name);
-        return kRefused;
-    }
-    const bool n88 = found.format != nullptr && std::strcmp(found.format->code, "n88_basic") == 0;
-    if (n88 && (a.load != nullptr || a.exec != nullptr)) {
-        std::fprintf(stderr, "d88put: %s: disk %d's N88-BASIC file system records no addresses; --load and --exec "
-                             "are for Hu-BASIC\n",
-                     printable(image).c_str(), a.disk);
-        return kRefused;
-    }
-    if (fat && (a.type != nullptr || a.load != nullptr || a.exec != nullptr)) {
-        std::fprintf(stderr, "d88put: %s: disk %d's FAT12 file system records no types or addresses; --type, --load "
-                             "and --exec are for N88-BASIC and Hu-BASIC\n",
-                     printable(image).c_str(), a.disk);
-        return kRefused;
-    }
-
-    const d88fs::ChangeResult result = d88fs::putFiles(disk, files, a.force);
-    if (result.status != d88fs::ChangeStatus::Done) {
-        const std::size_t at = result.file < paths.size() ? result.file : 0;
-        std::string name = names[at];
-        if (result.status == d88fs::ChangeStatus::NameDoesNotFit && a.to != nullptr) name = argumentText(a.to) + "/" + name;
-        if (result.status == d88fs::ChangeStatus::NameDoesNotFit) {
-            const std::string hint = a.operands.size() == 2 ? "; give another with --as" : "";
-            std::fprintf(stderr, "d88put: %s: the name \"%s\" does not fit %s%s\n", printable(paths[at]).c_str(),
-                         printable(name).c_str(), nameFieldsText(result.listing.format).c_str(), hint.c_str());
-            return kRefused;
-        }
-        if (result.status == d88fs::ChangeStatus::Unreadable) {
-            std::fprintf(stderr, "d88put: %s: %s\n", printable(paths[at]).c_str(), unreadable.c_str());
-            return kRefused;
-        }
-        reportChange(request, result, paths[at], name);
+    if (const std::optional<Refusal> refused = putFilesInto(disk, targetOf(request), options, inputs)) {
+        sayRefusal(request, *refused);
         return kRefused;
     }
     return saveChange(request, opened) ? 0 : kRefused;

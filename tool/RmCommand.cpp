@@ -1,6 +1,5 @@
 #include "RmCommand.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -9,9 +8,8 @@
 #include "ArgumentText.h"
 #include "ImageChange.h"
 #include "Options.h"
-#include "OutputName.h"
-#include "Printable.h"
 #include "ProgramOutput.h"
+#include "RemoveFiles.h"
 
 namespace d88 {
 namespace {
@@ -62,33 +60,10 @@ int runRmCommand(int argc, char** argv) {
     if (!openForChange(request, opened)) return kRefused;
 
     d88edit::EditDisk disk(*opened.edit, diskNumber);
-    const d88fs::Listing listing = d88fs::listFiles(disk);
-    if (listing.format == nullptr) {
-        d88fs::ChangeResult none;
-        none.status = d88fs::ChangeStatus::NoFileSystem;
-        reportChange(request, none, "", "");
-        return kRefused;
-    }
-    const std::vector<std::string> paths = d88fs::outputPaths(listing);
-    std::vector<std::size_t> entries;
     std::vector<std::string> names;
-    for (std::size_t i = 1; i < operands.size(); ++i) {
-        const std::string name = argumentText(operands[i]);
-        const auto found = std::find(paths.begin(), paths.end(), name);
-        if (found == paths.end()) {
-            std::fprintf(stderr, "d88rm: %s: there is no %s on disk %d; d88info %s lists its files\n",
-                         printable(image).c_str(), printable(name).c_str(), diskNumber, printable(image).c_str());
-            return kRefused;
-        }
-        const auto index = static_cast<std::size_t>(found - paths.begin());
-        if (std::find(entries.begin(), entries.end(), index) != entries.end()) continue;
-        entries.push_back(index);
-        names.push_back(name);
-    }
-    const d88fs::ChangeResult result = d88fs::removeFiles(disk, entries, force);
-    if (result.status != d88fs::ChangeStatus::Done) {
-        const std::string name = result.file < names.size() ? names[result.file] : std::string();
-        reportChange(request, result, name, name);
+    for (std::size_t i = 1; i < operands.size(); ++i) names.push_back(argumentText(operands[i]));
+    if (const std::optional<Refusal> refused = removeFilesAt(disk, targetOf(request), names)) {
+        sayRefusal(request, *refused);
         return kRefused;
     }
     return saveChange(request, opened) ? 0 : kRefused;

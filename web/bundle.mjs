@@ -23,6 +23,7 @@ const modules = [
   { name: 'd88cut-core', worker: 'worker.js' },
   { name: 'd88cut-report', worker: 'reportWorker.js' },
   { name: 'd88cut-compare', worker: 'compareWorker.js' },
+  { name: 'd88cut-write', worker: 'writerWorker.js' },
 ];
 
 // An import of 'd88cut-modules' is what the page carries of each module

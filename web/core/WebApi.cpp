@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "BlankDisks.h"
 #include "CutRun.h"
 #include "DiskImageReader.h"
 #include "FileCuts.h"
@@ -64,6 +65,12 @@ val fileSystemFiles(d88::DiskImageReader& reader, const d88::FileSystemCuts& fs)
 
 }  // namespace
 
+val blankFormats() {
+    val names = val::array();
+    for (const d88::BlankFormat& format : d88::blankFormats()) names.call<void>("push", std::string(format.name));
+    return names;
+}
+
 val readImage(const val& bytes, const std::string& name) {
     if (const char* why = refusal(bytes)) return answer(why);
     std::vector<unsigned char> image = emscripten::convertJSArrayToNumberVector<unsigned char>(bytes);
@@ -109,5 +116,6 @@ val readImage(const val& bytes, const std::string& name) {
 EMSCRIPTEN_BINDINGS(d88cut) {
     emscripten::function("maxImageSize", &d88web::maxImageSize);
     emscripten::function("fileSystemNames", &d88web::fileSystemNames);
+    emscripten::function("blankFormats", &d88web::blankFormats);
     emscripten::function("readImage", &d88web::readImage);
 }

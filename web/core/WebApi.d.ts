@@ -43,6 +43,8 @@ export interface Core {
   maxImageSize(): number;
   // The names of the file systems the core reads, by code, in the order it tries them.
   fileSystemNames(): Record<string, string>;
+  // d88new's formats, by name, in its order.
+  blankFormats(): string[];
   readImage(bytes: Uint8Array, name: string): ReadImageAnswer;
 }
 
@@ -186,8 +188,8 @@ export interface ReadResult {
 
 // The core's worker's methods, each a request of the page answered once.
 export interface CoreWorkerMethods {
-  // wasm: the core's module, compiled by the page.
-  start(wasm: WebAssembly.Module): Promise<void>;
+  // wasm: the core's module, compiled by the page; answers d88new's formats.
+  start(wasm: WebAssembly.Module): Promise<string[]>;
   read(file: File): Promise<ReadResult>;
 }
 
@@ -195,4 +197,5 @@ export interface CoreWorkerMethods {
 // them (web/src/workerClient.js).
 export type WorkerMethods = CoreWorkerMethods &
   import('./ReportApi').ReportWorkerMethods &
-  import('./CompareApi').CompareWorkerMethods;
+  import('./CompareApi').CompareWorkerMethods &
+  import('./WriteApi').WriterMethods;

@@ -14,6 +14,10 @@
 
 namespace d88web {
 
+// The formats of d88new in its order, by name: the page offers them before
+// it loads the module that makes disks (WriteApi.h).
+emscripten::val blankFormats();
+
 // Reads one image: bytes is a Uint8Array, name the file's name, UTF-8, as the
 // report shows it. Returns an object with
 //   status:     "done" (the report, every file that could be cut and every

@@ -5,11 +5,15 @@
 // This module asks the workers and takes what the user chooses; the others
 // show it (pageView.js, mapView.js) and keep where the page stands
 // (state.js).
+import { wireChanges } from './changes.js';
+import { wireDeleteFile } from './deleteFile.js';
 import { addZip, makeFileLinks, revokeLinks, wireFileLinks } from './downloads.js';
 import { languages, shortFileComment } from './i18n.js';
 import { wireMap } from './mapView.js';
 import { ModuleError, loadModule, loadedModule } from './modules.js';
+import { showFormats, wireNewDisk } from './newDisk.js';
 import { render } from './pageView.js';
+import { wirePutFiles } from './putFiles.js';
 import { $, doneOnceDrawn, page, setState, shownView } from './state.js';
 import { WorkerError, workerClient } from './workerClient.js';
 
@@ -40,7 +44,10 @@ let busy = null;  // the worker given the file shown or its comparison, until it
 function startWorker(name) {
   const { url, wasm } = loadedModule(name);
   const client = workerClient(url);
-  const ready = client.start(wasm);
+  // The core's workers answer d88new's formats, for the "New disk" choice.
+  const ready = client.start(wasm).then((formats) => {
+    if (name === CORE) showFormats(formats);
+  });
   ready.then(
     () => {
       if (page.state === 'loading') setState('ready');
@@ -219,9 +226,12 @@ function later(job) {
   return true;
 }
 
-function choose(file) {
-  if (!file || later(() => choose(file))) return;
+// A file chosen is the image as opened; one a change made (asOpened false)
+// is shown in its place, the image as opened kept to go back to.
+function choose(file, asOpened = true) {
+  if (!file || later(() => choose(file, asOpened))) return;
   pending = null;
+  if (asOpened) Object.assign(page, { opened: file, written: null, refusal: null });
   // A worker still busy with the last file is not waited for.
   busy?.client.end();
   busy = null;
@@ -271,13 +281,17 @@ function intake(zone, take) {
     take(event.dataTransfer.files[0]);
   });
 }
-intake($('drop'), choose);
+intake($('drop'), (file) => choose(file));
 intake($('compare-drop'), compareWith);
 // A file dropped beside the zone must not replace the page.
 window.addEventListener('dragover', (event) => event.preventDefault());
 window.addEventListener('drop', (event) => event.preventDefault());
 
 wireMap({ render, settle });
+wireChanges({ open: (file) => choose(file, false), reopen: () => choose(page.opened), render });
+wireNewDisk();
+wirePutFiles();
+wireDeleteFile();
 wireFileLinks();
 
 for (const radio of document.querySelectorAll('input[name=layer]')) {

@@ -5,6 +5,8 @@ import { renderSummary } from './compare.js';
 import { fileLinksOf, renderLinks } from './downloads.js';
 import { textsFor } from './i18n.js';
 import { defaultLayer, drawMap, hasRuns, markPicked, runsOf, showPickedFile } from './mapView.js';
+import { renderWriting } from './imageDownloads.js';
+import { renderPutForm } from './putFiles.js';
 import { renderCuts, renderDisks, renderFiles, renderHashes } from './render.js';
 import { $, modelOf, page } from './state.js';
 
@@ -48,6 +50,8 @@ export function render() {
   $('compare-choose').textContent = t.compare.choose;
   document.body.classList.toggle('has-result', Boolean(tables));
   renderLinks(t);
+  renderWriting();
+  renderPutForm();
   const leftOut = current?.result?.reportLeftOut;
   $('report-left-out').hidden = !leftOut;
   $('report-left-out').textContent = leftOut ? t.reportLeftOut(leftOut.size, leftOut.limit) : '';

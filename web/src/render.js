@@ -57,10 +57,10 @@ function cell(value, numeric = false) {
   return element('td', numeric ? { class: 'number' } : {}, String(value));
 }
 
-// What the disk fits, in the page's words for the core's codes; each
-// target's code (fits, or the reason) stays on the cell for tests.
-function fitsCell(media, t) {
-  const targets = ['raw', 'hfe', 'drive'];
+const targets = ['raw', 'hfe', 'drive'];
+
+// What the disk fits, in the page's words for the core's codes.
+export function fitsText(media, t) {
   const g = media.geometry;
   const shape = g ? `, ${g.cylinders} × ${g.heads} × ${g.sectors_per_track} × ${g.sector_size}` : '';
   const words = targets.map((target) => {
@@ -69,8 +69,14 @@ function fitsCell(media, t) {
     const reason = t.fits.reasons[fit.detail ?? fit.reason] ?? fit.reason;
     return t.fits.no(t.fits.targets[target], fit.track === null ? reason : t.fits.onTrack(reason, fit.track));
   });
+  return `${t.fits.classes[media.class]}${shape}: ${words.join('; ')}`;
+}
+
+// The same in a cell; each target's code (fits, or the reason) stays on the
+// cell for tests.
+function fitsCell(media, t) {
   const codes = Object.fromEntries(targets.map((target) => [`data-${target}`, media[target].reason ?? 'fits']));
-  return element('td', codes, `${t.fits.classes[media.class]}${shape}: ${words.join('; ')}`);
+  return element('td', codes, fitsText(media, t));
 }
 
 export function renderDisks(table, disks, t) {

@@ -46,6 +46,17 @@ export const page = {
   /** @type {Current | null} */
   current: null,
   chosenAt: 0,
+  // The image as opened, or made as a new disk: a File, kept while the page
+  // changes it, to go back to.
+  /** @type {File | null} */
+  opened: null,
+  // What the last change made: the image's name and bytes, and disk 0 as a
+  // raw image and an HFE file, each made or refused (WriteApi.d.ts's
+  // ChangeResult); null for an image as opened.
+  written: null,
+  refusal: null,  // the last change's refusal, until the next change or file
+  changing: false,  // a change asked of the writer and not answered yet
+  answered: 0,  // the changes answered, made or refused (#writing's data-answered)
   shown: {},  // what the page shows now: the file, disk and language of the map and tables
   linksShown: {},  // the same for the download links
 };

@@ -25,9 +25,11 @@ const buffersOf = (fs) => fs?.files.map(({ bytes }) => bytes.buffer) ?? [];
 
 /** @type {CoreWorkerMethods} */
 const methods = {
-  // Makes the core ready from its module, compiled by the page.
+  // Makes the core ready from its module, compiled by the page; answers
+  // d88new's formats, for the page to offer.
   async start(wasm) {
     core = await instantiate(createCore, wasm);
+    return core.blankFormats();
   },
 
   // Reads one file for the page to show it. A file too large for the core

@@ -11,7 +11,7 @@
 export class WorkerError extends Error {}
 
 /** @type {(keyof WorkerMethods)[]} */
-const methods = ['start', 'read', 'hash', 'zip', 'compare'];
+const methods = ['start', 'read', 'hash', 'zip', 'compare', 'putDefaults', 'change'];
 
 /**
  * @typedef {{ [M in keyof WorkerMethods]: (...args: Parameters<WorkerMethods[M]>) => Promise<Awaited<ReturnType<WorkerMethods[M]>>> }

@@ -15,9 +15,10 @@ setUp('image');
 
 describe('the served page', () => {
   // What the browser fetches before a file is chosen: the page, its script and the core's wasm
-  // (the reader, the file systems, the map, what each disk fits, the file details), 93 KB
-  // gzipped. The hashes with the report and the zip, and the comparison, are modules of their
-  // own, fetched the first time they are needed.
+  // (the reader, the file systems, the map, what each disk fits, the file details, the page's
+  // side of making and changing disks). The hashes with the report and the zip, the comparison,
+  // and making and changing disks are modules of their own, fetched the first time they are
+  // needed.
   test('fetches under 100 KB gzipped before a file is chosen, and no module for later', async () => {
     const { page, problems, firstLoad } = await openPage(browser, server.url);
     const fetched = await Promise.all(firstLoad.map(async (response) => [new URL(response.url()).pathname, await response.buffer()]));
@@ -28,15 +29,15 @@ describe('the served page', () => {
     // The site holds the rest, each module's worker script and wasm.
     const site = readdirSync(siteDir).filter((name) => name !== 'd88cut.html').sort();
     assert.deepEqual(site, ['d88cut-compare.js', 'd88cut-compare.wasm', 'd88cut-core.wasm', 'd88cut-report.js', 'd88cut-report.wasm',
-      'd88cut.js', 'index.html']);
+      'd88cut-write.js', 'd88cut-write.wasm', 'd88cut.js', 'index.html']);
     assert.deepEqual(problems, []);
     await page.close();
   });
 
   test('has one file input until an image is shown, and is reached by the keyboard', async () => {
     const { page, problems } = await openPage(browser, server.url);
-    // The second, to compare with, is hidden.
-    assert.deepEqual(await page.$$eval('input[type=file]', (inputs) => inputs.map((node) => node.checkVisibility())), [true, false]);
+    // The second, to compare with, and the third, to put files in, are hidden.
+    assert.deepEqual(await page.$$eval('input[type=file]', (inputs) => inputs.map((node) => node.checkVisibility())), [true, false, false]);
     for (let i = 0; i < 5 && !(await page.evaluate(() => document.activeElement?.type === 'file')); i++) {
       await page.keyboard.press('Tab');
     }
