@@ -9,7 +9,7 @@ import { basename, join } from 'node:path';
 import { describe, test } from 'node:test';
 import { choose, openPage, waitForState } from './browser.mjs';
 import { nativeBuild, siteDir } from './native.mjs';
-import { browser, dir, images, server, setUp } from './shared.mjs';
+import { assertFetchedOnce, browser, dir, images, server, setUp } from './shared.mjs';
 
 setUp('write');
 
@@ -343,6 +343,36 @@ describe('making and changing disks', () => {
     await checkDownloads(page, join(work, 'fat12-2hd.d88'), work, 'fat12-2hd', 'single file');
     assert.deepEqual(problems, []);
     assert.deepEqual(lateRequests, []);
+    await page.close();
+  });
+
+  test('the writer, once used, works offline; one that could not be fetched is named', async () => {
+    const { page, problems, lateRequests } = await zonedPage();
+    // No HTTP cache: what works offline is what the page itself kept.
+    await page.setCacheEnabled(false);
+    await page.setOfflineMode(true);
+    await change(page, () => page.select('select[data-role=new-disk]', 'fat12-2dd'));
+    assert.equal(await refusal(page),
+      'The page could not fetch its module d88cut-write; check the connection and try again.');
+    assert.equal(await linked(page, 'download-image'), null);
+
+    await page.setOfflineMode(false);
+    const online = lateRequests.length;
+    await newDisk(page, 'fat12-2dd');
+    await page.setOfflineMode(true);
+    const work = join(dir, 'offline');
+    rmSync(work, { recursive: true, force: true });
+    const names = inputs(work);
+    run('d88new', ['--format', 'hu-2d', 'hu-2d.d88'], work);
+    run('d88put', ['hu-2d.d88', names[0]], work);
+    await newDisk(page, 'hu-2d');
+    assert.equal(await putIn(page, work, [names[0]]), 'done');
+    assert.deepEqual((await linked(page, 'download-image')).bytes, readFileSync(join(work, 'hu-2d.d88')));
+    await page.setOfflineMode(false);
+    // Fetched once each, online: the writer, and the report's module for the
+    // first disk shown.
+    assertFetchedOnce(lateRequests.slice(online), ['d88cut-write', 'd88cut-report']);
+    for (const problem of problems) assert.match(problem, /d88cut-write\.(js|wasm)$|Failed to load resource/, problem);
     await page.close();
   });
 });
