@@ -95,16 +95,14 @@ void dropBytes(d88::ImageReport& report) {
 // What the page shows of the report: every field d88info writes, but no
 // track's sector listing, no cut's list of sectors read and no file
 // system's lists of sectors, which make up nearly all of a large report and
-// none of the page's tables.
+// none of the page's tables (the map model holds each sector's files). A
+// file's chain of clusters stays: the pane of a picked file shows it.
 void dropListings(d88::ImageReport& report) {
     for (d88::DiskReport& disk : report.disks) {
         for (d88::TrackReport& track : disk.tracks) std::vector<d88::SectorReport>().swap(track.sectors);
         if (!disk.fileSystem) continue;
         d88fs::Listing& listing = disk.fileSystem->listing;
-        for (d88fs::Entry& entry : listing.entries) {
-            std::vector<d88fs::SectorRef>().swap(entry.sectors);
-            std::vector<int>().swap(entry.clusters);
-        }
+        for (d88fs::Entry& entry : listing.entries) std::vector<d88fs::SectorRef>().swap(entry.sectors);
         for (d88fs::SystemArea& area : listing.areas) std::vector<d88fs::SectorRef>().swap(area.sectors);
         std::vector<d88fs::SectorRef>().swap(listing.freeSectors);
         std::vector<d88fs::SectorRef>().swap(listing.unownedSectors);
