@@ -248,7 +248,8 @@ export function showPickedFile() {
   if (!file) return;
   const t = textsFor(page.language);
   filePane.append(fileDetails(file, {
-    model: view.model, index: view.index, linked, unreadText: (s) => unreadText(s, t), fileOutcome: fileOutcome(file, t),
+    model: view.model, index: view.index, linked, unreadText: (s) => unreadText(s, t),
+    reasonText: t.fileReasons[file.reason] ?? file.reason, fileOutcome: fileOutcome(file, t),
   }, t));
 }
 
