@@ -213,7 +213,15 @@ function unselect() {
   frameCell(mapBox.firstElementChild, null);
 }
 
-// Scrolls the map's box, and it alone, so that a cell is in view.
+// Scrolls the map's box, and it alone, so that a cell is in view: in the
+// next frame, whose own layout its measures then use, rather than in a
+// layout of their own while a click is handled.
+function revealSoon(cell) {
+  requestAnimationFrame(() => {
+    if (cell.element?.isConnected) reveal(cell);
+  });
+}
+
 function reveal(cell) {
   const box = mapBox.getBoundingClientRect();
   const at = cell.element.getBoundingClientRect();
@@ -275,11 +283,11 @@ function choosePick(kind, name) {
   if (cell) {
     const choice = Math.max(0, cell.sectors.findIndex((s) => sectorOf(s).index === unread[3]));
     select(cell, choice, {});
-    if (cell.element) reveal(cell);
+    if (cell.element) revealSoon(cell);
     return;
   }
   const [first] = view.lit;
-  if (first) reveal(first);
+  if (first) revealSoon(first);
   // A first unread sector the map has no cell for, on an absent track: in words.
   const rows = kind === 'cut' ? page.current.result.tables.cuts : page.current.result.tables.disks[view.disk].file_system?.files;
   const firstUnread = rows?.find((row) => (row.name ?? row.output_name) === name)?.first_unread;

@@ -11,8 +11,12 @@ function ask() {
   requestAnimationFrame(() => setTimeout(() => {
     asked = false;
     const run = waiting.first.shift() ?? waiting.later.shift();
-    run();
-    ask();
+    try {
+      run();
+    } finally {
+      // A part that failed stops no other drawing.
+      ask();
+    }
   }));
 }
 
