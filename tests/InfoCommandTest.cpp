@@ -299,6 +299,46 @@ TEST_F(InfoTest, FileLengthsAreTheBytesD88cutWrites) {
     EXPECT_EQ(files[2]["size"].get<std::uintmax_t>(), 0xFFFFFFFFu);
 }
 
+// Each file's clusters are its chain in chain order, as far as it is the
+// file's: out of order on disk, cut short where it runs into a free cluster,
+// ended where it loops back, and none for an empty file.
+TEST_F(InfoTest, FileClustersAreTheChainInOrder) {
+    d88test::N88Disk n88;
+    const std::size_t n88Cluster = static_cast<std::size_t>(n88.sectorsPerCluster()) * 256;
+    n88.add(field("SCATR", 6), field("BIN", 3), 0x01, Bytes(2 * n88Cluster + 10, 'n'), {20, 3, 11});
+    d88test::HuDisk hu;
+    hu.add(field("SCATTER", 13), field("BIN", 3), 0x01, Bytes(2 * 4096 + 10, 'h'), 0, 0, {40, 7, 25});
+    d88test::FatDisk fat(d88test::FatForm::Pc98TwoHD);
+    for (const std::string name : {"WHOLE", "FREED", "LOOP"}) fat.addFile(-1, field(name, 8), field("", 3), Bytes(3 * 1024, 'f'));
+    fat.addFile(-1, field("EMPTY", 8), field("", 3), Bytes());
+    const auto chain = [&](int file) { return fat.files()[static_cast<std::size_t>(file)].clusters; };
+    fat.setFat(chain(1)[1], 0);
+    fat.setFat(chain(2)[1], static_cast<unsigned>(chain(2)[0]));
+    d88test::writeFile(image(), d88test::buildImage({n88.build(), hu.build(), fat.build()}));
+    const Result result = info({"--json", image()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const nlohmann::json disks = nlohmann::json::parse(result.out)["images"][0]["disks"];
+    const auto clusters = [&](std::size_t disk, std::size_t file) { return disks[disk]["file_system"]["files"][file]["clusters"].get<std::vector<int>>(); };
+    const struct {
+        std::size_t disk, file;
+        std::vector<int> expected;
+    } cases[] = {
+        {0, 0, {20, 3, 11}},
+        {1, 0, {40, 7, 25}},
+        {2, 0, chain(0)},
+        {2, 1, {chain(1)[0]}},
+        {2, 2, {chain(2)[0], chain(2)[1]}},
+        {2, 3, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "disk " << c.disk << " file " << c.file);
+        EXPECT_EQ(clusters(c.disk, c.file), c.expected);
+    }
+    EXPECT_EQ(chain(0).size(), 3u);
+    EXPECT_EQ(disks[2]["file_system"]["files"][1]["reason"], "free");
+    EXPECT_EQ(disks[2]["file_system"]["files"][2]["reason"], "loop");
+}
+
 // A Hu-BASIC date records no seconds and is shown without them, whatever
 // byte 0x1D after it holds; a FAT12 date keeps its seconds.
 TEST_F(InfoTest, DatesShowSecondsOnlyWhereTheFormatRecordsThem) {

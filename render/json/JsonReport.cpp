@@ -321,6 +321,7 @@ private:
                 out_.Null();
             }
         }
+        numbers("clusters", entry.clusters);
         sectorRefs("sectors", entry.sectors);
         out_.EndObject();
     }

@@ -16,10 +16,9 @@ std::string outlineJson(d88::ImageReport report) {
         for (d88::TrackReport& track : disk.tracks) std::vector<d88::SectorReport>().swap(track.sectors);
         if (!disk.fileSystem) continue;
         d88fs::Listing& listing = disk.fileSystem->listing;
-        for (d88fs::Entry& entry : listing.entries) {
-            std::vector<d88fs::SectorRef>().swap(entry.sectors);
-            std::vector<int>().swap(entry.clusters);
-        }
+        // A file's chain of clusters stays: the pane of a picked file shows
+        // it; its sectors are the map model's.
+        for (d88fs::Entry& entry : listing.entries) std::vector<d88fs::SectorRef>().swap(entry.sectors);
         for (d88fs::SystemArea& area : listing.areas) std::vector<d88fs::SectorRef>().swap(area.sectors);
         std::vector<d88fs::SectorRef>().swap(listing.freeSectors);
         std::vector<d88fs::SectorRef>().swap(listing.unownedSectors);

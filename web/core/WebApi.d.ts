@@ -108,6 +108,8 @@ export interface FileRow {
   first_unread: FirstUnread | null;
   // Once hashed; null for a short file, whose zero fill is not hashed.
   hashes?: Hashes | null;
+  // Its chain of clusters in order, as far as it is the file's.
+  clusters: number[];
 }
 
 export interface FileSystemRows {

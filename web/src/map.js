@@ -82,24 +82,52 @@ function areaOf(cell) {
   return areas.size === 1 && (systemAreas.has(area) || area === 'unowned') ? area : null;
 }
 
-// Rows a part of the map holds: 40, or 20 where the layer has over a
-// thousand runs, whose outlines and labels double each row's elements.
-function partRowsOf(model, layer) {
-  const runs = layers[layer].runs;
-  return runs && model[runs].length > 1000 ? 20 : 40;
+// The rows of each part of the map: whole rows, as many as make about
+// partElements elements, each cell one, each run's outline one (the label's
+// span), each first unread sector two, and each row a few of its own (its
+// label, its marks, its outlines' path and labels' text, its notes). A frame
+// that takes in a part lays out and paints about that many new elements,
+// whatever the disk.
+const partElements = 600;
+
+function partsOf(model, layer) {
+  const kind = layers[layer];
+  const parts = [];
+  let rows = [];
+  let size = 0;
+  const unread = new Map();
+  for (const [, track] of model[kind.unread] ?? []) unread.set(track, (unread.get(track) ?? 0) + 1);
+  for (const row of model.rows) {
+    const weight = 5 + (row.cells?.length ?? 0) + (row[kind.outlines]?.length ?? 0) + 2 * (unread.get(row.track) ?? 0);
+    if (rows.length > 0 && size + weight > partElements) {
+      parts.push(rows);
+      rows = [];
+      size = 0;
+    }
+    rows.push(row);
+    size += weight;
+  }
+  if (rows.length > 0) parts.push(rows);
+  return parts;
 }
 
 // The SVG text of the map, coloured by the runs of layer (cuts or files),
-// in parts of whole rows: head (the root's opening tag, its style and the
-// column labels), count parts, each made by part(i) as {html, cells, defs}:
-// the elements of some rows, the cells drawn in them, in order, so that the
-// nth cell element of a part is its cells[n], and the gradients its striped
-// cells need that no earlier part made; and tail (the selection frame and
-// the end). cells is indexCells(model).cells. The page puts the first part
-// in with the head and the tail, and each further part before the tail once
-// the last is painted, so that the rows in view are drawn first and no frame
-// lays out thousands of cells.
-export function mapParts(model, cells, t, layer = 'cuts', rowsPerPart = partRowsOf(model, layer)) {
+// in parts of whole rows: head (the root's opening tag, its style, the
+// column labels and the opening of the cells' group), count parts, each made
+// by part(i) as {cellsHtml, marksHtml, cells, defs}: the cell elements of
+// some rows, their other elements (labels, marks, outlines, notes), the
+// cells drawn in them, in order, so that the nth cell element of a part is
+// its cells[n], and the gradients its striped cells need that no earlier
+// part made; middle (the end of the cells' group, the veil that dims them
+// while a run is picked, the group of copies of the picked cells drawn over
+// it, and the opening of the group of the other elements); and tail (its
+// end, the selection frame and the end). cells is indexCells(model).cells.
+// The page puts the first part in with the head, middle and tail, and each
+// further part's two texts in their groups once the last is painted, so that
+// the rows in view are drawn first and no frame lays out thousands of
+// cells. A pick dims the map by showing the veil and copying its few cells
+// over it: no cell's own style changes, so no frame restyles thousands.
+export function mapParts(model, cells, t, layer = 'cuts') {
   const kind = layers[layer];
   const runs = kind.runs && model[kind.runs];
   const columns = model.columns.length;
@@ -131,10 +159,11 @@ export function mapParts(model, cells, t, layer = 'cuts', rowsPerPart = partRows
   const unreadOf = new Map();  // track: its unread marks
   for (const mark of model[kind.unread] ?? []) (unreadOf.get(mark[1]) ?? unreadOf.set(mark[1], []).get(mark[1])).push(mark);
 
-  // One row's elements: its label, then its cells, their marks, its runs'
+  // One row's elements: its cells into cellsOut; into out its label (or,
+  // for a row that is a state, its bar), its cells' marks, its runs'
   // outlines and labels, the names of the runs that start in it, and the
-  // first unread sectors in it.
-  const rowHtml = (row, out) => {
+  // first unread sectors in it, all drawn over the cells.
+  const rowHtml = (row, cellsOut, out) => {
     const top = y(row.track);
     const base = top + cellHeight - 5;
     out.push(`<text x="${labelWidth - 4}" y="${base}" class="e">${escape(t.map.row(row))}</text>`);
@@ -156,7 +185,7 @@ export function mapParts(model, cells, t, layer = 'cuts', rowsPerPart = partRows
         ` data-r="${model.columns[cell.column].keys[0][0]}"`;
       const fill = first || !runs ? fillOf(cell) : ' class="c x"';
       // The cells' size is the style's: thousands of attributes fewer to parse.
-      out.push(`<rect x="${x(cell.column)}" y="${top}"${fill} data-track="${cell.row}"${place} tabindex="-1"/>`);
+      cellsOut.push(`<rect x="${x(cell.column)}" y="${top}"${fill} data-track="${cell.row}"${place} tabindex="-1"/>`);
       const text = [];
       for (let bit = 1; bit <= cell.states && text.length < 2; bit <<= 1) if (cell.states & bit) text.push(...marksOf.get(bit));
       const right = x(cell.column) + cellWidth - 2;
@@ -168,14 +197,20 @@ export function mapParts(model, cells, t, layer = 'cuts', rowsPerPart = partRows
     }
     if (!row.cells) return;
     if (row.order_differs) out.push(`<text x="${gridRight + 6}" y="${base}">${escape(t.map.orderDiffers)}</text>`);
+    // A row's outlines are one path and their labels one text: a disk of
+    // thousands of files has an outline and a label for each, and every
+    // element costs a frame its style, layout and paint.
     const labels = new Map();  // column: the labels of the spans starting there
+    const frames = [];
     for (const [run, firstColumn, lastColumn] of row[kind.outlines] ?? []) {
-      out.push(`<rect x="${x(firstColumn)}" y="${top}" width="${(lastColumn - firstColumn + 1) * cellWidth - 1}" ` +
-        `height="${cellHeight - 1}" class="o"/>`);
+      frames.push(`M${x(firstColumn)} ${top}h${(lastColumn - firstColumn + 1) * cellWidth - 1}v${cellHeight - 1}` +
+        `H${x(firstColumn)}z`);
       labels.set(firstColumn, [...(labels.get(firstColumn) ?? []), runs[run].label]);
     }
-    for (const [column, names] of labels) {
-      out.push(`<text x="${x(column) + 2}" y="${base}" class="b">${escape(names.join(','))}</text>`);
+    if (frames.length) out.push(`<path d="${frames.join('')}" class="o"/>`);
+    if (labels.size) {
+      const spans = [...labels].map(([column, names]) => `<tspan x="${x(column) + 2}">${escape(names.join(','))}</tspan>`);
+      out.push(`<text y="${base}" class="b">${spans.join('')}</text>`);
     }
     if (row[kind.starting]?.length) {
       const names = row[kind.starting].map((run) => `${runs[run].label} ${runs[run].name}`).join('  ');
@@ -196,15 +231,17 @@ export function mapParts(model, cells, t, layer = 'cuts', rowsPerPart = partRows
     return `<linearGradient id="g${key}" x1="0" y1="0" x2="0" y2="1">${stops.join('')}</linearGradient>`;
   };
   const made = new Set();  // the gradients made so far
+  const parts = partsOf(model, layer);
   const part = (i) => {
+    const cellsOut = [];
     const out = [];
-    const rows = model.rows.slice(i * rowsPerPart, (i + 1) * rowsPerPart);
-    for (const row of rows) rowHtml(row, out);
+    const rows = parts[i];
+    for (const row of rows) rowHtml(row, cellsOut, out);
     const defs = [...stripes].filter(([key]) => !made.has(key)).map(([key, colours]) => {
       made.add(key);
       return gradientOf(key, colours);
     });
-    return { html: out.join(''), cells: rows.flatMap((row) => cellsOf.get(row.track) ?? []), defs: defs.join('') };
+    return { cellsHtml: cellsOut.join(''), marksHtml: out.join(''), cells: rows.flatMap((row) => cellsOf.get(row.track) ?? []), defs: defs.join('') };
   };
 
   const labelsHtml = model.columns.map((column, i) => {
@@ -223,14 +260,17 @@ export function mapParts(model, cells, t, layer = 'cuts', rowsPerPart = partRows
     '.o{fill:none;stroke:#000;stroke-width:1.5;pointer-events:none}',
     `.u{fill:none;stroke:${model.unread_colour};stroke-width:3;pointer-events:none}text.u{fill:#000;stroke:none}`,
     '.selected{fill:none;stroke:#000;stroke-width:3;pointer-events:none}',
+    // White at three quarters over a cell shows it as a quarter of its colour.
+    '.dim{fill:#fff;fill-opacity:.75}.dim,.lit{pointer-events:none}',
     ...(model.palette ?? []).map((colour, i) => `.k${i}{fill:${colour}}`),
     ...model.states.map((state, i) => (state.colour ? `.d${i}{fill:${state.colour}}` : '')),
   ];
   const head = `<svg xmlns="http://www.w3.org/2000/svg" width="${width}" height="${height}" viewBox="0 0 ${width} ${height}" ` +
     `font-family="sans-serif" role="grid" aria-label="${escape(t.map.title(model.disk, model.listed_tracks))}">` +
-    `<style>${style.join('')}</style><defs></defs>${labelsHtml.join('')}`;
-  const count = Math.ceil(model.rows.length / rowsPerPart);
-  return { head, count, part, tail: '<rect class="selected" width="0" height="0"/></svg>' };
+    `<style>${style.join('')}</style><defs></defs>${labelsHtml.join('')}<g class="cells">`;
+  const middle = `</g><rect class="dim" x="${labelWidth}" y="${top}" width="${columns * cellWidth}" ` +
+    `height="${model.rows.length * cellHeight}" display="none"/><g class="lit"></g><g class="marks">`;
+  return { head, middle, count: parts.length, part, tail: '</g><rect class="selected" width="0" height="0"/></svg>' };
 }
 
 // The selection frame over a cell.

@@ -9,6 +9,7 @@ import { fileLinksOf } from './downloads.js';
 import { fileDetails } from './fileDetails.js';
 import { fileOutcome, swatch, unreadText } from './render.js';
 import { clearSector, showComparison, showSector } from './sector.js';
+import { nextPart } from './parts.js';
 import { $, doneOnceDrawn, modelOf, page, shownView } from './state.js';
 
 const mapBox = $('map-box');
@@ -23,14 +24,14 @@ export function runsOf(model, layer) {
   return model[layers[layer].runs].map(({ label, colour }) => ({ label, colour: model.palette[colour] }));
 }
 
-// Whether the map has runs of that kind to colour it by: a cut written, or
-// a file.
+// Whether the map can be coloured by that layer: a cut written, or a file
+// system, whose areas it shows even before a file is put in.
 export function hasRuns(model, layer) {
-  return layer === 'cuts' ? model.cuts.some((cut) => cut.outcome !== 'not_written') : model.files.length > 0;
+  return layer === 'cuts' ? model.cuts.some((cut) => cut.outcome !== 'not_written') : model.file_system !== null;
 }
 
-// A disk with a file system opens on its files; the fixed cuts read places
-// that are likely not this disk's files.
+// A disk with a file system opens on its files, a new one too; the fixed
+// cuts read places that are likely not this disk's files.
 export function defaultLayer(model) {
   return model && hasRuns(model, 'files') ? 'files' : 'cuts';
 }
@@ -54,13 +55,14 @@ export function drawMap(t) {
     renderLegend(model, t, view.layer);
   }
   const words = view.diff ? { map: { ...t.map, ...t.compare.map } } : t;
-  const { head, count, part, tail } = mapParts(model, index.cells, words, view.diff ? 'diff' : view.layer);
+  const { head, middle, count, part, tail } = mapParts(model, index.cells, words, view.diff ? 'diff' : view.layer);
   const drawing = { complete: false };
-  Object.assign(view, { model, index, drawing, byElement: new Map(), tabStop: null });
-  const first = count > 0 ? part(0) : { html: '', cells: [], defs: '' };
-  mapBox.innerHTML = head + first.html + tail;
+  Object.assign(view, { model, index, drawing, byElement: new Map(), tabStop: null, lit: [] });
+  const first = count > 0 ? part(0) : { cellsHtml: '', marksHtml: '', cells: [], defs: '' };
+  mapBox.innerHTML = head + first.cellsHtml + middle + first.marksHtml + tail;
   const svg = mapBox.firstElementChild;
   svg.querySelector('defs').innerHTML = first.defs;
+  const groups = { cells: svg.querySelector('g.cells'), marks: svg.querySelector('g.marks') };
   const attach = ({ cells }, elements) => {
     cells.forEach((cell, i) => {
       cell.element = elements[i];
@@ -79,22 +81,26 @@ export function drawMap(t) {
     clearSector(pane, t, view.diff ? t.compare.hint : undefined);
   }
   let next = 1;
-  // Each further part once the last one is painted.
-  const afterPaint = (run) => requestAnimationFrame(() => setTimeout(run));
+  // Each further part in a frame of its own, before the tables' parts.
+  const afterPaint = (run) => nextPart(run, { first: true });
   const more = () => {
     if (shownView() !== view || view.drawing !== drawing) return;
     if (next < count) {
-      const { html, cells, defs } = part(next++);
+      const { cellsHtml, marksHtml, cells, defs } = part(next++);
       const range = document.createRange();
       range.selectNodeContents(svg);
-      const fragment = range.createContextualFragment(html);
-      attach({ cells }, fragment.querySelectorAll('rect[data-track]'));
+      const fragment = range.createContextualFragment(cellsHtml);
       if (defs) svg.querySelector('defs').append(range.createContextualFragment(defs));
-      svg.querySelector('.selected').before(fragment);
+      const elements = fragment.querySelectorAll('rect[data-track]');
+      groups.cells.append(fragment);
+      attach({ cells }, elements);
+      groups.marks.append(range.createContextualFragment(marksHtml));
       afterPaint(more);
       return;
     }
     drawing.complete = true;
+    // For tests: the map is drawn whole.
+    svg.setAttribute('data-complete', '');
     const selected = view.selection && index.grid.get(view.selection.row)?.get(view.selection.column);
     if (selected?.element && view.tabStop !== selected.element) frame(selected, false);
     mapComplete();
@@ -207,7 +213,15 @@ function unselect() {
   frameCell(mapBox.firstElementChild, null);
 }
 
-// Scrolls the map's box, and it alone, so that a cell is in view.
+// Scrolls the map's box, and it alone, so that a cell is in view: in the
+// next frame, whose own layout its measures then use, rather than in a
+// layout of their own while a click is handled.
+function revealSoon(cell) {
+  requestAnimationFrame(() => {
+    if (cell.element?.isConnected) reveal(cell);
+  });
+}
+
 function reveal(cell) {
   const box = mapBox.getBoundingClientRect();
   const at = cell.element.getBoundingClientRect();
@@ -248,7 +262,8 @@ export function showPickedFile() {
   if (!file) return;
   const t = textsFor(page.language);
   filePane.append(fileDetails(file, {
-    model: view.model, index: view.index, linked, unreadText: (s) => unreadText(s, t), fileOutcome: fileOutcome(file, t),
+    model: view.model, index: view.index, linked, unreadText: (s) => unreadText(s, t),
+    reasonText: t.fileReasons[file.reason] ?? file.reason, fileOutcome: fileOutcome(file, t),
   }, t));
 }
 
@@ -268,11 +283,11 @@ function choosePick(kind, name) {
   if (cell) {
     const choice = Math.max(0, cell.sectors.findIndex((s) => sectorOf(s).index === unread[3]));
     select(cell, choice, {});
-    if (cell.element) reveal(cell);
+    if (cell.element) revealSoon(cell);
     return;
   }
-  const first = view.index.cells.find((c) => c.element?.hasAttribute('data-picked'));
-  if (first) reveal(first);
+  const [first] = view.lit;
+  if (first) revealSoon(first);
   // A first unread sector the map has no cell for, on an absent track: in words.
   const rows = kind === 'cut' ? page.current.result.tables.cuts : page.current.result.tables.disks[view.disk].file_system?.files;
   const firstUnread = rows?.find((row) => (row.name ?? row.output_name) === name)?.first_unread;
@@ -283,15 +298,46 @@ function choosePick(kind, name) {
   }
 }
 
+// A copy of a cell to draw over the veil: its place and fill, and nothing
+// that makes it a cell of the map.
+function litCopy(element) {
+  const copy = document.createElementNS('http://www.w3.org/2000/svg', 'rect');
+  for (const name of ['x', 'y', 'class', 'fill']) {
+    const value = element.getAttribute(name);
+    if (value !== null) copy.setAttribute(name, value);
+  }
+  return copy;
+}
+
 // Marks the cells of the run picked, of the cells given or all that are
-// drawn, and the row picked in the tables.
+// drawn, and the row picked in the tables. A marked cell carries
+// data-picked and has a copy drawn over the veil that dims the others (see
+// mapParts): only the cells marked before and now are touched.
 export function markPicked(cells) {
   const view = page.current?.view;
-  if (!view?.index || page.current.compare?.view) return;
+  const svg = mapBox.firstElementChild;
+  if (!view?.index || page.current.compare?.view || !svg) return;
   const runs = view.pick ? layers[layerOf[view.pick.kind]].runs : null;
   const run = runs ? view.model[runs].findIndex((r) => r.name === view.pick.name) : -1;
-  for (const cell of cells ?? view.index.cells) cell.element?.toggleAttribute('data-picked', run >= 0 && cell[runs].includes(run));
-  mapBox.firstElementChild?.classList.toggle('picking', run >= 0);
+  const lit = svg.querySelector('g.lit');
+  if (!cells) {
+    for (const cell of view.lit) cell.element.removeAttribute('data-picked');
+    view.lit = [];
+    lit.replaceChildren();
+  }
+  if (run >= 0) {
+    const copies = [];
+    for (const cell of cells ?? view.index.cells) {
+      if (!cell.element || !cell[runs].includes(run)) continue;
+      cell.element.setAttribute('data-picked', '');
+      view.lit.push(cell);
+      copies.push(litCopy(cell.element));
+    }
+    lit.append(...copies);
+  }
+  const veil = svg.querySelector('.dim');
+  const shown = run >= 0 ? 'inline' : 'none';
+  if (veil.getAttribute('display') !== shown) veil.setAttribute('display', shown);
   if (cells) return;
   // Only the row picked before and the one picked now change.
   for (const row of document.querySelectorAll('tr[data-picked]')) {

@@ -38,7 +38,8 @@ function statusText(t) {
 export function render() {
   const { current, language, shown } = page;
   const t = textsFor(language);
-  document.documentElement.lang = language;
+  // Set even to the same value, the root's lang restyles the whole document.
+  if (document.documentElement.lang !== language) document.documentElement.lang = language;
   for (const node of document.querySelectorAll('[data-text]')) node.textContent = t[node.dataset.text];
   $('status').textContent = statusText(t);
 

@@ -1,6 +1,7 @@
 // Turns the rows the worker took from the core's report into the page's
 // tables and links. Every value shown comes from the report as the core
 // wrote it.
+import { nextPart } from './parts.js';
 
 function element(tag, attributes = {}, children = []) {
   const node = document.createElement(tag);
@@ -14,13 +15,14 @@ function headerRow(labels) {
 }
 
 // A long table is drawn in parts: the first rows at once, each further part
-// once the last is painted, so that no task of the page's holds it long.
+// in a frame of its own (see parts.js), so that no task of the page's holds
+// it long.
 // A table made again stops the drawing of its last rows. done, if given,
 // runs with each part's rows once they are in. A table of more than
 // longRows is laid out as rows of a fixed grid (class long, see style.css),
 // whose rows out of view the browser skips: a table's own layout takes
 // every row again for each part added.
-const partRows = 100;
+const partRows = 50;
 const longRows = 300;
 const drawings = new WeakMap();
 
@@ -42,13 +44,13 @@ function fillInParts(table, header, count, makeRow, done) {
   done?.(first);
   const more = (from) => {
     if (from >= count) return;
-    requestAnimationFrame(() => setTimeout(() => {
+    nextPart(() => {
       if (drawings.get(table) !== drawing) return;
       const rows = part(from);
       table.append(...group(rows));
       done?.(rows);
       more(from + partRows);
-    }));
+    });
   };
   more(partRows);
 }

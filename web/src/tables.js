@@ -10,7 +10,7 @@ function fileSystemRows(fs, fileSystemNames) {
   return {
     type, name: fileSystemNames[type] ?? type, geometry, cluster_size, clusters, clusters_in_use, clusters_free, listing,
     files: fs.files.map(({ name, extension, output_name, size, length, type: fileType, attributes, read_only, hidden, system,
-      load_address, exec_address, date, outcome, reason, bytes_read, first_unread, hashes }) => ({
+      load_address, exec_address, date, outcome, reason, bytes_read, first_unread, hashes, clusters }) => ({
       stored: `${name.text}.${extension.text}`,
       output_name,
       size,
@@ -28,6 +28,7 @@ function fileSystemRows(fs, fileSystemNames) {
       bytes_read,
       first_unread: first_unread ?? null,
       hashes,
+      clusters,
     })),
   };
 }

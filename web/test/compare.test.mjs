@@ -55,6 +55,7 @@ async function checkComparison(page, a, b, which) {
     const where = `${which} disk ${disk.index}`;
     if (disk.index > 0) {
       await page.select('#disk', String(disk.index));
+      await page.waitForSelector('[data-role=map] svg[data-complete]');
       seen = await comparison(page);
     }
     const shown = seen.disks[disk.index];

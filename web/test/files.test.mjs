@@ -38,6 +38,7 @@ describe('the file systems', () => {
       assert.equal(await choose(page, images.fs[which]), 'done', which);
       const disk = nativeJson(images.fs[which]).images[0].disks[diskIndex];
       if (diskIndex > 0) await page.select('#disk', String(diskIndex));
+      await page.waitForSelector('[data-role=map] svg[data-complete]');
       assert.equal(await layerOffered(), offered, `${which} disk ${diskIndex}: the choice of colouring`);
       for (const file of disk.file_system.files) {
         const where = `${which} disk ${diskIndex} ${file.output_name}`;

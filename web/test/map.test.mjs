@@ -86,6 +86,8 @@ describe('the map', () => {
       const { disks } = nativeJson(images[which]).images[0];
       for (const disk of disks) {
         if (disks.length > 1) await page.select('#disk', String(disk.index));
+        // The map comes in parts: every cell is there once it is drawn whole.
+        await page.waitForSelector('[data-role=map] svg[data-complete]');
         const seen = await clickEveryCell(page);
         checkCells(seen, disk, image);
         // The cut table is disk 0's alone.

@@ -195,10 +195,23 @@ function withFileSectorLost(image, path) {
   return bytes;
 }
 
+// A Hu-BASIC 2D image whose file at path has its chain broken after its
+// first cluster: the second cluster's byte in the FAT (logical sector 14, a
+// byte per cluster) marks it free.
+function withChainBroken(image, path) {
+  const bytes = Buffer.from(readFileSync(image));
+  const [disk] = nativeJson(image).images[0].disks;
+  const [fat] = disk.file_system.areas.find((area) => area.kind === 'fat').sectors;
+  const sector = disk.tracks.find((t) => t.index === fat.track).sectors[fat.index];
+  const [, second] = disk.file_system.files.find((f) => f.output_name === path).clusters;
+  bytes[sector.data_offset + second] = 0x00;
+  return bytes;
+}
+
 // The images the tests choose: two from the image builder, the bad inputs,
 // one for every way a cut can stop, one whose track holds 40 sectors, one of
 // each file system the tool reads (the builder's too), a disk with a file
-// cut short, two disks with a file system each and one whose files record
+// cut short by a sector lost and one by its chain broken, two disks with a file system each and one whose files record
 // sizes far past it, the pairs to compare, and the amplifying image.
 export function makeImages() {
   const dir = join(workDir, 'images');
@@ -240,11 +253,13 @@ export function makeImages() {
     n88: join(dir, 'n88-2d.d88'),
     hu: join(dir, 'hu-2d.d88'),
     short: join(dir, 'hu-short.d88'),
+    chainBroken: join(dir, 'hu-chain-broken.d88'),
     twoDisks: join(dir, 'n88-and-hu.d88'),
     // 2,500 entries that each record 1.35 MB and hold no cluster.
     hollow: join(dir, 'fat12-hollow.d88'),
   };
   writeFileSync(images.fs.short, withFileSectorLost(images.fs.hu, 'GAME.BIN'));
+  writeFileSync(images.fs.chainBroken, withChainBroken(images.fs.hu, 'GAME.BIN'));
   writeFileSync(images.fs.twoDisks, Buffer.concat([readFileSync(images.fs.n88), readFileSync(images.fs.hu)]));
   // Upper-case names: the Japanese page's test takes a word with a
   // lower-case letter for English.

@@ -1,8 +1,10 @@
 // Figures, not tests: how smooth long lists stay. For a disk of 2,500 files
 // and the amplifying image of 64 disks, the longest main-thread task while
-// they are shown, as the browser's 'longtask' entries measure it, and for
-// the disk the longest task of picking a row (the aims: under 100 ms and
-// under 50 ms). Run by the figures stage: `node --test test/smooth.figures.mjs`.
+// they are shown, as the browser's 'longtask' entries measure it (0: none of
+// 50 ms), and for the disk the longest task of picking a row, of colouring
+// the map by the other layer and back, and of scrolling the page through
+// the file table (the aims: under 100 ms, and under 50 ms for a pick). Run by
+// the figures stage: `node --test test/smooth.figures.mjs`.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { choose, longestTask, openPage } from './browser.mjs';
@@ -54,6 +56,21 @@ describe('long lists', () => {
       const row = (await page.$$('#fs-files tr[data-role=file]'))[at];
       console.log(`2,500 files: picking row ${at}, longest task ${await pickRow(page, row)} ms`);
     }
+    await longestTask(page);
+    for (const layer of ['cuts', 'files']) {
+      await page.$eval(`input[name=layer][value=${layer}]`, (radio) => radio.click());
+      await twoFrames(page);
+    }
+    console.log(`2,500 files: the map coloured by cuts and back, longest task ${await longestTask(page)} ms`);
+    await page.evaluate(() => window.scrollTo(0, 0));
+    await twoFrames(page);
+    await longestTask(page);
+    const bottom = await page.$eval('#fs-files', (table) => table.getBoundingClientRect().bottom + window.scrollY);
+    for (let y = 0; y < bottom; y += 2000) {
+      await page.mouse.wheel({ deltaY: 2000 });
+      await twoFrames(page);
+    }
+    console.log(`2,500 files: scrolling the page through the file table, longest task ${await longestTask(page)} ms`);
     assert.deepEqual(problems, []);
     await page.close();
   });

@@ -7,6 +7,7 @@ import { describe, test } from 'node:test';
 import { choose, openPage } from './browser.mjs';
 import { nativeFiles, nativeJson } from './native.mjs';
 import { browser, download, images, server, setUp, statusText } from './shared.mjs';
+import { textsFor } from '../src/i18n.js';
 
 setUp('view');
 
@@ -59,28 +60,45 @@ describe('what the page opens on', () => {
   });
 });
 
-// The details pane's facts by their English names.
+// The details pane's facts by their English names, and its list of sectors.
 const details = (page) =>
   page.$eval('[data-role=file-details]', (node) => ({
     name: node.dataset.name,
     facts: Object.fromEntries([...node.querySelectorAll('dt')].map((dt) => [dt.textContent, dt.nextElementSibling.textContent])),
+    tracks: [...node.querySelectorAll('.file-sectors li')].map((li) => li.textContent),
   }));
+
+// Ascending numbers as runs: [12, 13, 14, 15, 40] is "12–15, 40".
+const runs = (numbers) =>
+  numbers.reduce((out, n, i) => (i > 0 && n === numbers[i - 1] + 1 ? [...out.slice(0, -1), [out.at(-1)[0], n]] : [...out, [n, n]]), [])
+    .map(([a, b]) => (a === b ? `${a}` : `${a}–${b}`)).join(', ');
+
+// A file's sectors on the map as d88info --json gives them (those with a
+// place in their track), by track in order with its side and R in order.
+function sectorLines(file, disk) {
+  const byTrack = new Map();
+  for (const s of file.sectors.filter((s) => s.index >= 0)) byTrack.set(s.track, [...(byTrack.get(s.track) ?? []), s.r]);
+  return [...byTrack].sort(([a], [b]) => a - b).map(([track, rs]) =>
+    `track ${track}, side ${disk.tracks.find((t) => t.index === track).head}: R ${runs(rs.sort((a, b) => a - b))}`);
+}
 
 describe('the pane of a picked file', () => {
   test("shows each file's details as d88info --json gives them, with its download", async () => {
     const { page, problems } = await openPage(browser, server.url);
     await page.setViewport({ width: 1280, height: 800 });
     const types = { data: 'data', basic: 'BASIC program', binary: 'machine code', ascii: 'text' };
-    for (const which of ['hu', 'short', 'fat2hd', 'n88']) {
+    const en = textsFor('en');
+    for (const which of ['hu', 'short', 'chainBroken', 'fat2hd', 'n88']) {
       assert.equal(await choose(page, images.fs[which]), 'done', which);
       const written = nativeFiles(images.fs[which], 0);
-      for (const file of nativeJson(images.fs[which]).images[0].disks[0].file_system.files) {
+      const [disk] = nativeJson(images.fs[which]).images[0].disks;
+      for (const file of disk.file_system.files) {
         const where = `${which} ${file.output_name}`;
         const row = await page.$(`#fs-files tr[data-role=file][data-name="${file.output_name}"]`);
         await pointerClick(page, row);
         assert.equal(await row.evaluate((tr) => tr.hasAttribute('data-picked')), true, `${where}: the row is marked`);
         assert.equal(await page.$$eval('#fs-files tr[data-picked], #cuts tr[data-picked]', (rows) => rows.length), 1, where);
-        const { name, facts } = await details(page);
+        const { name, facts, tracks } = await details(page);
         assert.equal(name, file.output_name, where);
         assert.equal(facts['Output name'], file.output_name, where);
         assert.match(facts.Size, new RegExp(`^${file.length} bytes`), where);
@@ -90,13 +108,19 @@ describe('the pane of a picked file', () => {
         assert.equal(facts.Date, file.date === null ? undefined : file.date.replace('T', ' ').slice(0, 16), where);
         if (file.date !== null) assert.match(facts.Date, /^\d{4}-\d\d-\d\d \d\d:\d\d$/, where);
         assert.match(facts.Sectors, new RegExp(`^${file.sectors.filter((s) => s.index >= 0).length} on the map`), where);
+        assert.deepEqual(tracks, sectorLines(file, disk), where);
+        assert.equal(facts.Clusters, file.clusters.length ? runs(file.clusters) : 'none', where);
         if (file.first_unread) assert.match(facts['Stopped at'], new RegExp(`track ${file.first_unread.track} C .* R ${file.first_unread.r} `), where);
-        else assert.equal(facts['Stopped at'], undefined, where);
+        else if (file.outcome === 'short') {
+          assert.equal(facts['Stopped at'], `the end of cluster ${file.clusters.at(-1)}, after ${file.bytes_read} bytes: ${en.fileReasons[file.reason]}`, where);
+        } else assert.equal(facts['Stopped at'], undefined, where);
         const link = await page.$('[data-role=file-details] a[download]');
         // A short file's download is its bytes read: d88cut's file up to where the zeros begin.
         const expected = written.get(file.output_name).subarray(0, file.bytes_read);
         assert.ok(Buffer.from((await download(link)).bytes).equals(expected), `${where}: its download`);
       }
+      // Every file is seen: a short one among them where the image has one.
+      assert.equal(disk.file_system.files.some((f) => f.outcome === 'short'), which === 'short' || which === 'chainBroken', which);
       // Picked again, the file is dropped and its details go.
       const last = await page.$('#fs-files tr[data-role=file][data-picked]');
       await pointerClick(page, last);
@@ -113,7 +137,7 @@ describe('the pane of a picked file', () => {
     assert.equal(await choose(page, images.fs.hu), 'done');
     await pointerClick(page, await page.$('#fs-files tr[data-role=file]'));
     const { facts } = await details(page);
-    assert.ok('ロードアドレス' in facts && '出力名' in facts, Object.keys(facts).join(' '));
+    assert.ok('ロードアドレス' in facts && '出力名' in facts && 'クラスタ' in facts, Object.keys(facts).join(' '));
     await page.close();
   });
 });
