@@ -9,6 +9,7 @@ import { wireChanges } from './changes.js';
 import { wireDeleteFile } from './deleteFile.js';
 import { addZip, makeFileLinks, revokeLinks, wireFileLinks } from './downloads.js';
 import { languages, shortFileComment } from './i18n.js';
+import { intake } from './intake.js';
 import { wireMap } from './mapView.js';
 import { ModuleError, loadModule, loadedModule } from './modules.js';
 import { showFormats, wireNewDisk } from './newDisk.js';
@@ -262,27 +263,9 @@ function compareWith(other) {
   runOn(COMPARE, (worker) => compareFiles(worker, current, other));
 }
 
-// A file chosen on a zone's input, or dropped on the zone, is given to take.
-function intake(zone, take) {
-  const field = zone.querySelector('input');
-  field.addEventListener('change', () => {
-    take(field.files[0]);
-    // The same file chosen again must fire change again.
-    field.value = '';
-  });
-  zone.addEventListener('dragover', (event) => {
-    event.preventDefault();
-    zone.classList.add('over');
-  });
-  zone.addEventListener('dragleave', () => zone.classList.remove('over'));
-  zone.addEventListener('drop', (event) => {
-    event.preventDefault();
-    zone.classList.remove('over');
-    take(event.dataTransfer.files[0]);
-  });
-}
-intake($('drop'), (file) => choose(file));
-intake($('compare-drop'), compareWith);
+// The first of the files chosen or dropped is the image.
+intake($('drop'), ([file]) => choose(file));
+intake($('compare-drop'), ([file]) => compareWith(file));
 // A file dropped beside the zone must not replace the page.
 window.addEventListener('dragover', (event) => event.preventDefault());
 window.addEventListener('drop', (event) => event.preventDefault());

@@ -6,6 +6,7 @@
 // addresses; on the others the files go in at once.
 import { applyChange, showFailure, shownImage } from './changes.js';
 import { textsFor } from './i18n.js';
+import { intake } from './intake.js';
 import { element } from './sector.js';
 import { $, page } from './state.js';
 import { writerClient } from './writer.js';
@@ -93,23 +94,5 @@ export function renderPutForm() {
 }
 
 export function wirePutFiles() {
-  const zone = $('put-drop');
-  const input = zone.querySelector('input');
-  input.addEventListener('change', () => {
-    const files = [...input.files];
-    input.value = '';
-    take(files);
-  });
-  for (const target of [zone, $('fs-block')]) {
-    target.addEventListener('dragover', (event) => {
-      event.preventDefault();
-      target.classList.add('over');
-    });
-    target.addEventListener('dragleave', () => target.classList.remove('over'));
-    target.addEventListener('drop', (event) => {
-      event.preventDefault();
-      target.classList.remove('over');
-      take(event.dataTransfer.files);
-    });
-  }
+  intake($('put-drop'), take, [$('put-drop'), $('fs-block')]);
 }
