@@ -111,8 +111,12 @@ describe('comparing', () => {
     const { page, problems } = await openPage(browser, server.url);
     const [a, b] = images.pairs.byte;
     assert.equal(await choose(page, a), 'done');
-    // The image's own map: a cell per sector, none of them a difference.
-    const ownMap = () => page.$$eval('[data-role=map] svg rect[data-track]', (cells) => [cells.length, cells.filter((c) => c.dataset.state).length]);
+    // The image's own map, once drawn whole (it is drawn again in parts on
+    // the way back): a cell per sector, none of them a difference.
+    const ownMap = async () => {
+      await page.waitForSelector('[data-role=map] svg[data-complete]');
+      return page.$$eval('[data-role=map] svg rect[data-track]', (cells) => [cells.length, cells.filter((c) => c.dataset.state).length]);
+    };
     const cases = [
       ['text', /^notes\.txt cannot be compared: This is no D88 image/],
       ['empty', /^empty\.d88 cannot be compared: The file is empty/],
