@@ -26,7 +26,13 @@ function addButtons(rows) {
   }
 }
 
+// The file rows among the nodes a mutation added, or within them.
+const rowsIn = (node) =>
+  node.nodeType !== Node.ELEMENT_NODE ? [] : node.matches('tr[data-role=file]') ? [node] : [...node.querySelectorAll('tr[data-role=file]')];
+
 export function wireDeleteFile() {
-  const table = $('fs-files');
-  new MutationObserver(() => addButtons(table.querySelectorAll('tr[data-role=file]'))).observe(table, { childList: true, subtree: true });
+  // Only the rows each part adds are looked at, so that a long table costs
+  // one look a row.
+  new MutationObserver((records) => addButtons(records.flatMap((record) => [...record.addedNodes].flatMap(rowsIn))))
+    .observe($('fs-files'), { childList: true, subtree: true });
 }
