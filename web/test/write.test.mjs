@@ -38,6 +38,14 @@ function inputs(at) {
   });
 }
 
+// A folder of the test's own, made empty.
+function freshFolder(...parts) {
+  const folder = join(dir, ...parts);
+  rmSync(folder, { recursive: true, force: true });
+  mkdirSync(folder, { recursive: true });
+  return folder;
+}
+
 // A program run beside image (so that its lines name the image as the page
 // does) in the zone: its exit status and its line on standard error.
 function run(program, args, cwd) {
@@ -156,8 +164,7 @@ describe('making and changing disks', () => {
     assert.equal(formats.length, 12);
     assert.deepEqual(await page.$$eval('select[data-role=new-disk] option', (options) => options.map((o) => o.value)), formats);
     for (const format of formats) {
-      const work = join(dir, 'formats', format);
-      rmSync(work, { recursive: true, force: true });
+      const work = freshFolder('formats', format);
       const names = inputs(work);
       const image = join(work, `${format}.d88`);
       const it = basename(image);
@@ -202,8 +209,7 @@ describe('making and changing disks', () => {
 
   test('puts Hu-BASIC files of the types chosen, and defaults each type as d88put does', async () => {
     const { page, problems } = await zonedPage();
-    const work = join(dir, 'types');
-    rmSync(work, { recursive: true, force: true });
+    const work = freshFolder('types');
     const names = inputs(work);
     const image = join(work, 'hu-2dd.d88');
     run('d88new', ['--format', 'hu-2dd', 'hu-2dd.d88'], work);
@@ -228,9 +234,7 @@ describe('making and changing disks', () => {
 
   test('refuses in the programs\' words, naming the file, and leaves the image shown as it was', async () => {
     const { page, problems } = await zonedPage();
-    const work = join(dir, 'refusals');
-    rmSync(work, { recursive: true, force: true });
-    mkdirSync(work, { recursive: true });
+    const work = freshFolder('refusals');
     const names = inputs(work);
     writeFileSync(join(work, 'BIG.BIN'), Buffer.alloc(400 * 1024, 0x42));
     writeFileSync(join(work, 'TOOLONGNAME.TXT'), 'x');
@@ -304,9 +308,7 @@ describe('making and changing disks', () => {
 
   test('puts 100 files in as d88put does, and says how long it took', async () => {
     const { page, problems } = await zonedPage();
-    const work = join(dir, 'hundred');
-    rmSync(work, { recursive: true, force: true });
-    mkdirSync(work, { recursive: true });
+    const work = freshFolder('hundred');
     const names = Array.from({ length: 100 }, (_, i) => {
       const name = `F${String(i).padStart(3, '0')}.DAT`;
       const path = join(work, name);
@@ -333,8 +335,7 @@ describe('making and changing disks', () => {
   test('makes and changes disks from the single file, the writer inline, fetching nothing', async () => {
     const { page, problems, lateRequests } = await openPage(browser, `file://${join(siteDir, 'd88cut.html')}`);
     await page.emulateTimezone(zone);
-    const work = join(dir, 'single');
-    rmSync(work, { recursive: true, force: true });
+    const work = freshFolder('single');
     const names = inputs(work);
     run('d88new', ['--format', 'fat12-2hd', 'fat12-2hd.d88'], work);
     run('d88put', ['fat12-2hd.d88', ...names], work);
@@ -360,8 +361,7 @@ describe('making and changing disks', () => {
     const online = lateRequests.length;
     await newDisk(page, 'fat12-2dd');
     await page.setOfflineMode(true);
-    const work = join(dir, 'offline');
-    rmSync(work, { recursive: true, force: true });
+    const work = freshFolder('offline');
     const names = inputs(work);
     run('d88new', ['--format', 'hu-2d', 'hu-2d.d88'], work);
     run('d88put', ['hu-2d.d88', names[0]], work);
