@@ -14,6 +14,7 @@ import { wireMap } from './mapView.js';
 import { ModuleError, loadModule, loadedModule } from './modules.js';
 import { showFormats, wireNewDisk } from './newDisk.js';
 import { render } from './pageView.js';
+import { drawingsDone } from './parts.js';
 import { wirePutFiles } from './putFiles.js';
 import { $, doneOnceDrawn, page, setState, shownView } from './state.js';
 import { WorkerError, workerClient } from './workerClient.js';
@@ -91,6 +92,9 @@ async function run(job, name) {
     // A fault of the page's own is not hidden.
     if (!(error instanceof WorkerError)) throw error;
   } finally {
+    // The worker given the file shown is ended, and the next ones started,
+    // once its answer is drawn.
+    if (busy === worker) await drawingsDone();
     worker.client.end();
     if (busy === worker) {
       busy = null;
@@ -109,9 +113,9 @@ function shortFileComments(diskFiles) {
 // Reads a file with the core's worker and shows its result; then, for a
 // file read done or with nothing to cut, its hashes and, for a file it cut,
 // its zip, from a worker of the report's module, which takes the core's
-// place as the file's worker: the core's is ended first, and its memory
-// goes. A report module that cannot be loaded leaves the file shown
-// without them.
+// place as the file's worker once the file is drawn: the core's is ended
+// first, and its memory goes. A report module that cannot be loaded leaves
+// the file shown without them.
 async function readFile(worker, file) {
   // The first time, the report's module is fetched while the core reads.
   const reportModule = loadModule(REPORT).then(() => null, (error) => error);
@@ -123,9 +127,11 @@ async function readFile(worker, file) {
   linksAfterPaint(file);
   settle();
   if (result.status !== 'done' && result.status !== 'nothing_to_cut') return;
+  await drawingsDone();
+  // Another file was chosen meanwhile.
+  if (busy !== worker) return;
   worker.client.end();
   const failure = await reportModule;
-  // Another file was chosen meanwhile.
   if (busy !== worker) return;
   if (failure) {
     file.result.reportFailed = failure.module;

@@ -26,3 +26,15 @@ export function nextPart(run, { first = false } = {}) {
   waiting[first ? 'first' : 'later'].push(run);
   ask();
 }
+
+// Resolves once no part of any drawing waits and the frame that took in the
+// last one is painted. The page ends and starts its workers only then: a
+// worker's memory mapped or given back stalls the page's own thread for as
+// long, and a frame that lays out hundreds of new elements would take twice
+// its time.
+export function drawingsDone() {
+  return new Promise((resolve) => {
+    const check = () => (waiting.first.length || waiting.later.length ? nextPart(check) : resolve());
+    nextPart(check);
+  });
+}
