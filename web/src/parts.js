@@ -29,9 +29,9 @@ export function nextPart(run, { first = false } = {}) {
 
 // Resolves once no part of any drawing waits and the frame that took in the
 // last one is painted. The page ends and starts its workers only then: a
-// worker's memory mapped or given back stalls the page's own thread for as
-// long, and a frame that lays out hundreds of new elements would take twice
-// its time.
+// worker ended or started gives back or maps its memory, which holds up the
+// page's own thread meanwhile, and the frame that drew a file's first rows
+// beside it took twice its time.
 export function drawingsDone() {
   return new Promise((resolve) => {
     const check = () => (waiting.first.length || waiting.later.length ? nextPart(check) : resolve());
